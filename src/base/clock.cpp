@@ -28,8 +28,7 @@ struct tm LocalParts(SystemTime time, long* offsetSeconds) {
 
 // to_time_t rounds toward zero for times before 1970; whole seconds only.
 std::time_t FloorSeconds(SystemTime time) {
-  return std::chrono::system_clock::to_time_t(
-      std::chrono::floor<std::chrono::seconds>(time));
+  return std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
 }
 
 }  // namespace
@@ -118,8 +117,8 @@ std::string FormatRFC3339UTC(SystemTime time) {
   std::time_t seconds = FloorSeconds(time);
   struct tm parts {};
   gmtime_r(&seconds, &parts);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", parts.tm_year + 1900,
-                     parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", parts.tm_year + 1900, parts.tm_mon + 1,
+                     parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 Result<SystemTime> ParseRFC3339(std::string_view text) {
@@ -176,8 +175,8 @@ std::string FormatTimeOfDay(SystemTime time) {
 
 std::string FormatDateTime(SystemTime time) {
   struct tm parts = LocalParts(std::chrono::floor<std::chrono::seconds>(time), nullptr);
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", parts.tm_year + 1900,
-                     parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", parts.tm_year + 1900, parts.tm_mon + 1,
+                     parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 long long UnixMillis(SystemTime time) {

@@ -53,7 +53,9 @@ template <typename T>
 using Result = std::expected<T, Error>;
 
 // An unexpected value, for `return Fail(...)` in functions returning Result.
-inline std::unexpected<Error> Fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+inline std::unexpected<Error> Fail(Error error) {
+  return std::unexpected<Error>(std::move(error));
+}
 inline std::unexpected<Error> Fail(std::string message) {
   return std::unexpected<Error>(Error(std::move(message)));
 }

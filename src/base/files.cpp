@@ -1,12 +1,11 @@
 #include "base/files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace pickwell {
 

@@ -38,10 +38,16 @@ const J* Find(const J& object, std::string_view key) {
 
 }  // namespace
 
-Result<Json> ParseJson(std::string_view text) { return Parse<Json>(text); }
-Result<OrderedJson> ParseOrderedJson(std::string_view text) { return Parse<OrderedJson>(text); }
+Result<Json> ParseJson(std::string_view text) {
+  return Parse<Json>(text);
+}
+Result<OrderedJson> ParseOrderedJson(std::string_view text) {
+  return Parse<OrderedJson>(text);
+}
 
-const Json* FindMember(const Json& object, std::string_view key) { return Find(object, key); }
+const Json* FindMember(const Json& object, std::string_view key) {
+  return Find(object, key);
+}
 const OrderedJson* FindMember(const OrderedJson& object, std::string_view key) {
   return Find(object, key);
 }

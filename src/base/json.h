@@ -67,8 +67,7 @@ Result<void> DecodeValue(const Json& value, std::vector<T>& out, std::string_vie
 }
 
 template <typename T>
-Result<void> DecodeValue(const Json& value, std::map<std::string, T>& out,
-                         std::string_view where) {
+Result<void> DecodeValue(const Json& value, std::map<std::string, T>& out, std::string_view where) {
   if (value.is_null()) {
     out.clear();
     return {};

@@ -14,10 +14,9 @@ void LogLine(std::string_view message) {
   std::time_t now = std::time(nullptr);
   struct tm parts {};
   localtime_r(&now, &parts);
-  std::string line =
-      fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} {}\n", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  message);
+  std::string line = fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} {}\n", parts.tm_year + 1900,
+                                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                                 parts.tm_sec, message);
   std::lock_guard<std::mutex> lock(mu);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

@@ -60,9 +60,9 @@ OrderedJson ToJson(const Product& product) {
 }
 
 OrderedJson ToJson(const ProductInfo& info) {
-  return OrderedJson{{"Model", info.Model},   {"Capacity", info.Capacity},
-                     {"Color", info.Color},   {"Code", info.Code},
-                     {"Type", info.Type},     {"PurchasePath", info.PurchasePath}};
+  return OrderedJson{{"Model", info.Model}, {"Capacity", info.Capacity},
+                     {"Color", info.Color}, {"Code", info.Code},
+                     {"Type", info.Type},   {"PurchasePath", info.PurchasePath}};
 }
 
 }  // namespace pickwell

@@ -32,9 +32,9 @@ struct Store {
 
 // The product of one monitored target.
 struct Product {
-  std::string Title;  // Model, Capacity and Color joined by single spaces
-  std::string Type;   // product type code
-  std::string Code;   // Apple part number
+  std::string Title;         // Model, Capacity and Color joined by single spaces
+  std::string Type;          // product type code
+  std::string Code;          // Apple part number
   std::string PurchasePath;  // watches: purchase-page path; phones: empty
   bool operator==(const Product&) const = default;
 };

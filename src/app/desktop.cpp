@@ -1,0 +1,7 @@
+#include "app/desktop.h"
+
+namespace pickwell {
+
+Desktop::Desktop(Shell& shell, Clock& clock) : shell_(shell), clock_(clock) {}
+
+}  // namespace pickwell

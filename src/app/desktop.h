@@ -1,0 +1,68 @@
+// Desktop: the application's one backend object. The page reaches the program
+// only through its public operations (bound by the shell's dispatcher); the
+// monitoring loop, the alert step and background uploads use it too.
+//
+// Thread safety: public operations may be called concurrently from any
+// thread. `mu` guards the monitoring state, the Bark address, the session
+// number and the upload marker, and is held only for short in-memory work and
+// the settings write, never across a request or a wait. `catalogMu` guards the
+// catalogue cache; the two locks are never held together (take the catalogue
+// first, release it, then take `mu`). `ctx` and `settingsPath` are written
+// once by startup(), before any page call is let through, and read without a
+// lock afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/shell.h"
+#include "app/state.h"
+#include "base/clock.h"
+#include "base/context.h"
+#include "base/thread_annotations.h"
+#include "catalog/catalog.h"
+
+namespace pickwell {
+
+// Result of a pickup query: "store number.part number" → can be picked up now.
+using PickupAvailability = std::map<std::string, bool>;
+using StockQuery = std::function<Result<PickupAvailability>(
+    const Context&, const Area&, const Store&, const std::vector<Product>&)>;
+using StockFoundHook = std::function<void(const Context&, uint64_t generation, const Target&)>;
+
+class Desktop {
+ public:
+  // The platform shell and the clock are borrowed and must outlive Desktop.
+  explicit Desktop(Shell& shell, Clock& clock = Clock::Real());
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // Set before start, then read only. When set, replaces the built-in
+  // stock-found step.
+  StockFoundHook onStock;
+  // The pickup query and the mapping of its failures to status texts.
+  StockQuery query;
+  std::function<std::string(const Error&)> queryErrorStatus;
+
+ private:
+  Shell& shell_;
+  Clock& clock_;
+
+  Mutex mu;
+  // The application context from startup(): parent of every monitoring context.
+  Context ctx = Context::Background();
+  CancelFunc cancel GUARDED_BY(mu);        // ends the current monitoring context
+  uint64_t generation GUARDED_BY(mu) = 0;  // number of the current monitoring session
+  State state GUARDED_BY(mu);
+  std::string bark GUARDED_BY(mu);      // Bark push address; empty when none
+  std::string settingsPath;             // full path of settings.json; empty when unknown
+  std::string reported GUARDED_BY(mu);  // alert key of the last uploaded observation
+  Mutex catalogMu;
+  std::unordered_map<std::string, Catalog> catalog GUARDED_BY(catalogMu);  // area code → catalogue
+};
+
+}  // namespace pickwell

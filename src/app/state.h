@@ -1,0 +1,65 @@
+// The monitoring state the page reads: Target, Entry and State, with the
+// status and phase texts.
+//
+// Thread safety: plain values; Desktop guards its State with its lock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/records.h"
+
+namespace pickwell {
+
+// Status texts of a target.
+namespace status {
+inline constexpr const char kWaiting[] = "等待";
+inline constexpr const char kQuerying[] = "查询中";
+inline constexpr const char kInStock[] = "有货";
+inline constexpr const char kOutOfStock[] = "无货";
+inline constexpr const char kNotReturned[] = "未返回库存";
+inline constexpr const char kRestricted[] = "触发风控，冷却中，稍后再尝试";
+inline constexpr const char kVerification[] = "需官网验证";
+inline constexpr const char kFailed[] = "查询失败";
+}  // namespace status
+
+// Phase texts of monitoring.
+namespace phase {
+inline constexpr const char kPaused[] = "已暂停";
+inline constexpr const char kQuerying[] = "正在查询";
+inline constexpr const char kWaitingNextRound[] = "等待下一轮";
+inline constexpr const char kPartlyCooling[] = "部分门店冷却中，其他门店继续监控";
+inline constexpr const char kAllCooling[] = "触发风控，冷却中，稍后再尝试";
+inline constexpr const char kStockFound[] = "发现有货，已暂停";
+}  // namespace phase
+
+// One monitored (area, store, product) triple.
+struct Target {
+  std::string id;  // area code ":" store number ":" part number
+  Area area;
+  Store store;
+  Product product;
+  std::string status;
+  std::string checkedAt;  // RFC 3339 with local offset; empty until checked
+  std::string detail;
+};
+
+// One log line.
+struct Entry {
+  std::string time;  // local HH:MM:SS
+  std::string message;
+};
+
+// What the page reads.
+struct State {
+  std::vector<Target> items;
+  bool running = false;
+  std::string phase = phase::kPaused;
+  long long nextAt = 0;  // ms since 1970-01-01 UTC; 0 when no round is scheduled
+  bool barkConfigured = false;
+  std::vector<Entry> logs;
+  std::optional<Target> alert;
+};
+
+}  // namespace pickwell
