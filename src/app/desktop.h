@@ -47,6 +47,9 @@ class Desktop {
   // The pickup query and the mapping of its failures to status texts.
   StockQuery query;
   std::function<std::string(const Error&)> queryErrorStatus;
+  // Set before startup: the user's configuration directory to use instead of
+  // the platform's (command-line option --config-dir). Empty: the platform's.
+  std::string configDirOverride;
 
  private:
   Shell& shell_;
