@@ -84,6 +84,9 @@ class Desktop {
   // Targets and state.
   void addLog(const std::string& message) EXCLUDES(mu);
   void logLocked(const std::string& message) REQUIRES(mu);
+  // Appends the candidates whose ids are not in the list yet (nor earlier
+  // among the candidates); answers how many.
+  int appendNewTargetsLocked(std::vector<Target> candidates) REQUIRES(mu);
 
   // Settings.
   void loadSettings() EXCLUDES(mu);

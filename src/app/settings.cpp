@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_set>
 
 #include "app/desktop.h"
 #include "app/messages.h"
@@ -296,23 +295,21 @@ Result<int> Desktop::ImportLegacy() {
   if (!legacy) return Fail(legacy.error());
   Area area = legacyArea(legacy->selectedArea);
 
-  MutexLock lock(mu);
-  if (state.running) return Fail(message::kPauseFirst);
-  std::vector<Target> previousItems = state.items;
-  std::string previousBark = bark;
-  std::unordered_set<std::string> ids;
-  for (const Target& target : state.items) ids.insert(target.id);
-  int added = 0;
+  std::vector<Target> candidates;
   for (const auto& [key, item] : legacy->listenItems) {
     if (item.store.StoreNumber.empty() || item.product.Code.empty()) continue;
-    std::string id = targetID(area.ShortCode, item.store.StoreNumber, item.product.Code);
-    if (!ids.insert(id).second) continue;
-    state.items.push_back(NewTarget(std::move(id), area, item.store, item.product));
-    ++added;
+    candidates.push_back(
+        NewTarget(targetID(area.ShortCode, item.store.StoreNumber, item.product.Code), area,
+                  item.store, item.product));
   }
-  bark = legacy->barkNotifyURL;
+
+  MutexLock lock(mu);
+  if (state.running) return Fail(message::kPauseFirst);
+  size_t before = state.items.size();
+  int added = appendNewTargetsLocked(std::move(candidates));
+  std::string previousBark = std::exchange(bark, legacy->barkNotifyURL);
   if (auto saved = saveLocked(); !saved) {
-    state.items = std::move(previousItems);
+    state.items.resize(before);
     bark = std::move(previousBark);
     return Fail(saved.error());
   }

@@ -531,19 +531,21 @@ class SaveFailureTest : public DesktopFixture {
 
 TEST_F(SaveFailureTest, EveryOperationPutsBackExactlyWhatItChanged) {
   WriteSettings(SettingsWith(kStoredTarget, "https://api.day.app/CURRENT"));
+  WriteCatalogCache();
   auto desktop = Start();
+  ASSERT_TRUE(desktop->GetCatalog("cn"));  // kept in memory when the folder breaks
   shell.SetDialogAnswer(config.Write("legacy.json", kLegacyFile));
 
   const std::vector<std::pair<const char*, std::function<Result<void>()>>> operations = {
+      {"AddTargets",
+       [&] {
+         return desktop->AddTargets("cn", {"T902", "T901"}, "MT001CH/A").transform([](int) {});
+       }},
       {"SaveBark", [&] { return desktop->SaveBark("https://api.day.app/NEW"); }},
       {"SaveBark empty", [&] { return desktop->SaveBark(""); }},
       {"RemoveTarget", [&] { return desktop->RemoveTarget("cn:R320:MYEV3CH/A"); }},
       {"ClearTargets", [&] { return desktop->ClearTargets(); }},
-      {"ImportLegacy",
-       [&]() -> Result<void> {
-         if (auto r = desktop->ImportLegacy(); !r) return Fail(r.error());
-         return {};
-       }},
+      {"ImportLegacy", [&] { return desktop->ImportLegacy().transform([](int) {}); }},
   };
   for (const SaveFault& fault : Faults()) {
     for (const auto& [name, operation] : operations) {

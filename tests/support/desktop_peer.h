@@ -15,6 +15,10 @@ class DesktopTestPeer {
     MutexLock lock(desktop.mu);
     desktop.state.running = running;
   }
+  static void SetAlert(Desktop& desktop, const Target& alert) {
+    MutexLock lock(desktop.mu);
+    desktop.state.alert = alert;
+  }
   static const std::string& SettingsPath(Desktop& desktop) { return desktop.settingsPath; }
   static std::string Bark(Desktop& desktop) {
     MutexLock lock(desktop.mu);
