@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "app/app_info.h"
 #include "app/shell.h"
 #include "app/state.h"
 #include "base/clock.h"
@@ -51,13 +53,28 @@ class Desktop {
   // the platform's (command-line option --config-dir). Empty: the platform's.
   std::string configDirOverride;
 
-  // ---- Start-up (called once by the shell; never bound to the page) ----
+  // --- Application shell ---------------------------------------------------
+  // Lifecycle hooks called by the window shell (and browser mode); never
+  // reachable from the page.
 
-  // Stores the application context and loads the settings file. Page calls
-  // must be held back until it returns.
-  void startup(const Context& ctx);
+  // Runs once before any page call is let through: keeps the application
+  // context (the parent of every monitoring context) and loads the settings.
+  void startup(const Context& appCtx);
+  // Runs when the window closes: ends the monitoring session. Writes nothing.
+  void shutdown(const Context& appCtx);
 
-  // ---- Targets and state (targets.cpp) ----
+  AppInfo GetAppInfo();
+  // Answers at once from the build's version; contacts nothing.
+  Result<UpdateInfo> CheckForUpdates();
+  // Updates are installed by hand from the maker's site: always fails.
+  Result<void> InstallUpdate();
+  // Open one fixed page of the maker in the default browser.
+  void OpenShop();
+  void OpenUsageArticle();
+  void OpenFeedback();
+  void OpenDownloads();
+
+  // --- Targets and state (targets.cpp) -------------------------------------
 
   // A deep copy of the state: shares nothing with the live state. Holds `mu`
   // only for the copy; callers encode it after the lock is released.
@@ -70,7 +87,7 @@ class Desktop {
   Result<void> RemoveTarget(const std::string& id) EXCLUDES(mu);
   Result<void> ClearTargets() EXCLUDES(mu);
 
-  // ---- Settings (settings.cpp) ----
+  // --- Settings (settings.cpp) ---------------------------------------------
 
   // Sets (or, when blank, removes) the Bark push address and saves it.
   Result<void> SaveBark(const std::string& address) EXCLUDES(mu);
@@ -99,6 +116,7 @@ class Desktop {
   Mutex mu;
   // The application context from startup(): parent of every monitoring context.
   Context ctx = Context::Background();
+  CancelFunc endApplication_;              // ends ctx; written once by startup()
   CancelFunc cancel GUARDED_BY(mu);        // ends the current monitoring context
   uint64_t generation GUARDED_BY(mu) = 0;  // number of the current monitoring session
   State state GUARDED_BY(mu);
@@ -108,5 +126,8 @@ class Desktop {
   Mutex catalogMu;
   std::unordered_map<std::string, Catalog> catalog GUARDED_BY(catalogMu);  // area code → catalogue
 };
+
+// The application's Desktop, wired to the real services.
+std::unique_ptr<Desktop> NewDesktop(Shell& shell);
 
 }  // namespace pickwell

@@ -358,13 +358,13 @@ TEST_F(SettingsTest, ImportLegacyChoosesTheAreaSkipsAndDeduplicates) {
   std::string existing = R"({"id": "hk:R320:MYEV3CH/A"})";
   WriteSettings(SettingsWith(std::string(kStoredTarget) + "," + existing, "https://x.example/c"));
   auto desktop = Start();
-  shell.SetDialogAnswer(legacy);
+  shell.SetChosenFile(legacy);
 
   auto imported = desktop->ImportLegacy();
   ASSERT_TRUE(imported) << imported.error().message();
   EXPECT_EQ(*imported, 2);  // a (b is its twin), e; c and d lack a number; f exists
 
-  auto calls = shell.DialogCalls();
+  auto calls = shell.dialogs();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].title, "选择旧版 user_settings.json");
   ASSERT_EQ(calls[0].filters.size(), 1u);
@@ -424,7 +424,7 @@ TEST_F(SettingsTest, ImportLegacyAreaAndBarkCases) {
     std::filesystem::remove_all(config.Sub("Norvane"));
     auto desktop = Start();
     ASSERT_TRUE(desktop->SaveBark("https://api.day.app/CURRENT"));
-    shell.SetDialogAnswer(config.Write("legacy.json", c.file));
+    shell.SetChosenFile(config.Write("legacy.json", c.file));
     auto imported = desktop->ImportLegacy();
     ASSERT_TRUE(imported) << imported.error().message();
     EXPECT_EQ(*imported, c.wantCount);
@@ -467,7 +467,11 @@ TEST_F(SettingsTest, ImportLegacyFailuresChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    shell.SetDialogAnswer(c.dialog);
+    if (c.dialog) {
+      shell.SetChosenFile(*c.dialog);
+    } else {
+      shell.FailFileDialog(c.dialog.error().message());
+    }
     auto imported = desktop->ImportLegacy();
     ASSERT_FALSE(imported);
     EXPECT_THAT(imported.error().message(), HasSubstr(c.wantError));
@@ -476,13 +480,13 @@ TEST_F(SettingsTest, ImportLegacyFailuresChangeNothing) {
   }
 
   // Cancelling answers 0 and changes nothing.
-  shell.SetDialogAnswer(std::string());
+  shell.SetChosenFile("");
   EXPECT_EQ(desktop->ImportLegacy().value_or(-1), 0);
   EXPECT_EQ(StateJson(*desktop), before);
   EXPECT_EQ(ReadSettings(), fileBefore);
 
   // While monitoring runs the file is read but nothing is taken from it.
-  shell.SetDialogAnswer(config.Write("ok.json", kLegacyFile));
+  shell.SetChosenFile(config.Write("ok.json", kLegacyFile));
   DesktopTestPeer::SetRunning(*desktop, true);
   auto running = desktop->ImportLegacy();
   ASSERT_FALSE(running);
@@ -534,7 +538,7 @@ TEST_F(SaveFailureTest, EveryOperationPutsBackExactlyWhatItChanged) {
   WriteCatalogCache();
   auto desktop = Start();
   ASSERT_TRUE(desktop->GetCatalog("cn"));  // kept in memory when the folder breaks
-  shell.SetDialogAnswer(config.Write("legacy.json", kLegacyFile));
+  shell.SetChosenFile(config.Write("legacy.json", kLegacyFile));
 
   const std::vector<std::pair<const char*, std::function<Result<void>()>>> operations = {
       {"AddTargets",
