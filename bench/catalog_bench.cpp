@@ -8,26 +8,14 @@
 #include "catalog/areas.h"
 #include "catalog/builtin_data.h"
 #include "catalog/colors.h"
+#include "support/null_shell.h"
 
 namespace pickwell {
 namespace {
 
-class NullShell : public Shell {
- public:
-  void OpenURL(const std::string&) override {}
-  Result<void> SetClipboard(const std::string&) override { return {}; }
-  Result<std::string> OpenFileDialog(const std::string&, const std::vector<FileFilter>&) override {
-    return std::string();
-  }
-  Result<bool> NotificationsAuthorized() override { return false; }
-  Result<void> InitializeNotifications() override { return {}; }
-  Result<bool> RequestNotificationAuthorization() override { return false; }
-  Result<void> SendNotification(const Notification&) override { return {}; }
-};
-
 // All seven catalogues from nothing: loaders, store lists, sorting.
 void BM_GetCatalogColdAllAreas(benchmark::State& state) {
-  NullShell shell;
+  testing::NullShell shell;
   size_t products = 0;
   for (auto _ : state) {
     Desktop desktop(shell);

@@ -15,6 +15,13 @@
 
 namespace pickwell {
 
+// The outcome of an operation without its answer.
+template <typename T>
+Result<void> WithoutValue(const Result<T>& result) {
+  if (!result) return Fail(result.error());
+  return {};
+}
+
 class DesktopFixture : public ::testing::Test {
  protected:
   // Makes a Desktop on the test's configuration folder and runs startup.

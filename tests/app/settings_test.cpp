@@ -543,13 +543,13 @@ TEST_F(SaveFailureTest, EveryOperationPutsBackExactlyWhatItChanged) {
   const std::vector<std::pair<const char*, std::function<Result<void>()>>> operations = {
       {"AddTargets",
        [&] {
-         return desktop->AddTargets("cn", {"T902", "T901"}, "MT001CH/A").transform([](int) {});
+         return WithoutValue(desktop->AddTargets("cn", {"T902", "T901"}, "MT001CH/A"));
        }},
       {"SaveBark", [&] { return desktop->SaveBark("https://api.day.app/NEW"); }},
       {"SaveBark empty", [&] { return desktop->SaveBark(""); }},
       {"RemoveTarget", [&] { return desktop->RemoveTarget("cn:R320:MYEV3CH/A"); }},
       {"ClearTargets", [&] { return desktop->ClearTargets(); }},
-      {"ImportLegacy", [&] { return desktop->ImportLegacy().transform([](int) {}); }},
+      {"ImportLegacy", [&] { return WithoutValue(desktop->ImportLegacy()); }},
   };
   for (const SaveFault& fault : Faults()) {
     for (const auto& [name, operation] : operations) {

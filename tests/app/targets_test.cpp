@@ -169,7 +169,7 @@ TEST_F(TargetsTest, ListChangesAreRefusedWhileRunning) {
   const std::string before = StateJson(*desktop);
   const std::string fileBefore = ReadSettings();
   for (const Result<void>& refused :
-       {desktop->AddTargets("cn", {"T902"}, "MT001CH/A").transform([](int) {}),
+       {WithoutValue(desktop->AddTargets("cn", {"T902"}, "MT001CH/A")),
         desktop->RemoveTarget("cn:T901:MT001CH/A"), desktop->ClearTargets()}) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "请先暂停监控");

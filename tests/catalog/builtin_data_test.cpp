@@ -13,20 +13,20 @@
 namespace pickwell {
 namespace {
 
+template <typename T>
+T decodeBuiltin(std::optional<std::string_view> text, const std::string& what) {
+  EXPECT_TRUE(text) << what;
+  auto data = DecodeJson<T>(text.value_or("{}"), what);
+  EXPECT_TRUE(data) << what << ": " << data.error().message();
+  return data.value_or(T{});
+}
+
 StoreData storeData(const std::string& code) {
-  auto text = GetStoreData(code);
-  EXPECT_TRUE(text) << code;
-  auto data = DecodeJson<StoreData>(text.value_or("{}"), "StoreData");
-  EXPECT_TRUE(data) << code << ": " << data.error().message();
-  return data.value_or(StoreData{});
+  return decodeBuiltin<StoreData>(GetStoreData(code), "store data " + code);
 }
 
 ProductData productData(const std::string& code) {
-  auto text = GetProductData(code);
-  EXPECT_TRUE(text) << code;
-  auto data = DecodeJson<ProductData>(text.value_or("{}"), "ProductData");
-  EXPECT_TRUE(data) << code << ": " << data.error().message();
-  return data.value_or(ProductData{});
+  return decodeBuiltin<ProductData>(GetProductData(code), "product data " + code);
 }
 
 bool contains(const std::vector<Store>& stores, const Store& store) {

@@ -10,25 +10,14 @@
 #include "catalog/areas.h"
 #include "catalog/builtin_data.h"
 #include "catalog/catalog_cache.h"
+#include "support/null_shell.h"
 #include "support/temp_dir.h"
 
 namespace pickwell {
 namespace {
 
+using testing::NullShell;
 using testing::TempDir;
-
-class NullShell : public Shell {
- public:
-  void OpenURL(const std::string&) override {}
-  Result<void> SetClipboard(const std::string&) override { return {}; }
-  Result<std::string> OpenFileDialog(const std::string&, const std::vector<FileFilter>&) override {
-    return std::string();
-  }
-  Result<bool> NotificationsAuthorized() override { return false; }
-  Result<void> InitializeNotifications() override { return {}; }
-  Result<bool> RequestNotificationAuthorization() override { return false; }
-  Result<void> SendNotification(const Notification&) override { return {}; }
-};
 
 constexpr char kCachedProducts[] = R"({"update_time":"2026-09-12T21:03:20+08:00","area_code":"cn",
   "products":{"Cached Phone":[{"Model":"Cached Phone","Capacity":"1TB","Color":"Gold",
