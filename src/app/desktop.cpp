@@ -10,7 +10,9 @@ Desktop::Desktop(Shell& shell, Clock& clock)
     : query(QueryRetailPickup),
       queryErrorStatus(StockQueryErrorStatus),
       shell_(shell),
-      clock_(clock) {}
+      clock_(clock) {
+  std::tie(backgroundCtx_, endBackground_) = Context::WithCancel(Context::Background());
+}
 
 std::unique_ptr<Desktop> NewDesktop(Shell& shell) {
   return std::make_unique<Desktop>(shell);
@@ -18,15 +20,19 @@ std::unique_ptr<Desktop> NewDesktop(Shell& shell) {
 
 // --- Application shell -----------------------------------------------------
 
+Desktop::~Desktop() {
+  Pause();
+  endBackground_();
+  threads_.JoinAll();
+}
+
 void Desktop::startup(const Context& appCtx) {
-  std::tie(ctx, endApplication_) = Context::WithCancel(appCtx);
+  ctx = appCtx;
   loadSettings();
 }
 
 void Desktop::shutdown(const Context&) {
-  // Ending the application context ends every monitoring context derived
-  // from it, which stops the monitoring session.
-  if (endApplication_) endApplication_();
+  Pause();
 }
 
 AppInfo Desktop::GetAppInfo() {

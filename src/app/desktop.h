@@ -12,6 +12,7 @@
 // lock afterwards.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include "base/clock.h"
 #include "base/context.h"
 #include "base/thread_annotations.h"
+#include "base/thread_group.h"
 #include "catalog/catalog.h"
 #include "catalog/data_files.h"
 #include "catalog/store_service.h"
@@ -41,6 +43,9 @@ class Desktop {
  public:
   // The platform shell and the clock are borrowed and must outlive Desktop.
   explicit Desktop(Shell& shell, Clock& clock = Clock::Real());
+  // Ends the monitoring session and the background pushes and uploads, and
+  // waits for their threads, so none of them outlives the object.
+  ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
@@ -107,6 +112,37 @@ class Desktop {
   Result<void> RemoveTarget(const std::string& id) EXCLUDES(mu);
   Result<void> ClearTargets() EXCLUDES(mu);
 
+  // --- Monitoring (monitor.cpp) -------------------------------------------
+
+  // Starts a monitoring session: a new context and generation, the phase
+  // "正在查询", the alert cleared, and the loop on a thread of its own. Does
+  // nothing while a session runs; fails with "请先添加要监控的产品和门店"
+  // when the list is empty.
+  Result<void> Start() EXCLUDES(mu);
+  // Ends the session, if any, without waiting for its loop: the context is
+  // cancelled, the generation moves on (so the old loop's late writes are
+  // dropped) and targets being queried go back to "等待". Writes no log line
+  // and leaves the alert.
+  void Pause() EXCLUDES(mu);
+
+  // --- Alerts (alerts.cpp) -------------------------------------------------
+
+  // The page shows the alert of target `id`: uploads its stock observation
+  // in the background, once per alert however often it is called.
+  void AlertShown(const std::string& id) EXCLUDES(mu);
+  // Removes the alert; monitoring stays paused.
+  void DismissAlert() EXCLUDES(mu);
+  // Opens the shopping bag of the target's area in the default browser;
+  // fails with the address failure (also for an unknown id).
+  Result<void> OpenBag(const std::string& id) EXCLUDES(mu);
+  // Opens the target's product page; fails with "监控项不存在" for an
+  // unknown id, or with the address failure.
+  Result<void> OpenPurchase(const std::string& id) EXCLUDES(mu);
+  // Whether system notifications are authorised, as the platform says.
+  Result<bool> GetSystemNotificationStatus();
+  // Initialises notifications and asks the user to authorise them.
+  Result<bool> EnableSystemNotifications();
+
   // --- Settings (settings.cpp) ---------------------------------------------
 
   // Sets (or, when blank, removes) the Bark push address and saves it.
@@ -125,6 +161,30 @@ class Desktop {
   // among the candidates); answers how many.
   int appendNewTargetsLocked(std::vector<Target> candidates) REQUIRES(mu);
 
+  // Monitoring.
+  // The cool-down of one store group: not asked before retryAt; backoff is
+  // the length last applied.
+  struct storeCooldown {
+    SystemTime retryAt;
+    std::chrono::nanoseconds backoff{0};
+  };
+  // The monitoring loop of session `session`; ends with the context.
+  void run(const Context& monitorCtx, uint64_t session) EXCLUDES(mu);
+  // Sets the status and detail of target `id` if `session` is still the
+  // current, running one; true when applied.
+  bool update(uint64_t session, const std::string& id, const std::string& status,
+              const std::string& detail) EXCLUDES(mu);
+  // Waits `duration` on the clock; false when the context ended first.
+  bool sleepContext(const Context& ctx, std::chrono::nanoseconds duration);
+  // Whether writes of session `session` still count.
+  bool currentLocked(uint64_t session) REQUIRES(mu);
+  void pauseLocked() REQUIRES(mu);
+
+  // Alerts.
+  // Stock found by session `session`: stops monitoring and tells the user
+  // (alert, bag page, notification, Bark push).
+  void stockFound(const Context& monitorCtx, uint64_t session, const Target& target) EXCLUDES(mu);
+
   // Settings.
   void loadSettings() EXCLUDES(mu);
   void preserveDamagedSettings() EXCLUDES(mu);
@@ -136,7 +196,6 @@ class Desktop {
   Mutex mu;
   // The application context from startup(): parent of every monitoring context.
   Context ctx = Context::Background();
-  CancelFunc endApplication_;              // ends ctx; written once by startup()
   CancelFunc cancel GUARDED_BY(mu);        // ends the current monitoring context
   uint64_t generation GUARDED_BY(mu) = 0;  // number of the current monitoring session
   State state GUARDED_BY(mu);
@@ -146,7 +205,21 @@ class Desktop {
   Mutex catalogMu;
   std::unordered_map<std::string, Catalog> catalog GUARDED_BY(catalogMu);  // area code → catalogue
   StoreService storeService GUARDED_BY(catalogMu);  // the process's store lists by locale
+
+  // Bark pushes and observation uploads run under this context, which the
+  // destructor ends; written once by the constructor.
+  Context backgroundCtx_ = Context::Background();
+  CancelFunc endBackground_;
+  // Monitoring loops, Bark pushes and observation uploads.
+  ThreadGroup threads_;
 };
+
+// Sends one Bark push to `address` (https only) with the title "有货提醒",
+// `body` and the link `url`, replacing those query parameters and keeping the
+// others. Waits at most 8 s, follows no redirect, reads nothing back and
+// reports nothing.
+void sendBark(const Context& ctx, const std::string& address, const std::string& body,
+              const std::string& url);
 
 // The application's Desktop, wired to the real services.
 std::unique_ptr<Desktop> NewDesktop(Shell& shell);

@@ -7,6 +7,14 @@ void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
   d.Bind("AddTargets", desktop, &Desktop::AddTargets);
   d.Bind("RemoveTarget", desktop, &Desktop::RemoveTarget);
   d.Bind("ClearTargets", desktop, &Desktop::ClearTargets);
+  d.Bind("Start", desktop, &Desktop::Start);
+  d.Bind("Pause", desktop, &Desktop::Pause);
+  d.Bind("AlertShown", desktop, &Desktop::AlertShown);
+  d.Bind("DismissAlert", desktop, &Desktop::DismissAlert);
+  d.Bind("OpenBag", desktop, &Desktop::OpenBag);
+  d.Bind("OpenPurchase", desktop, &Desktop::OpenPurchase);
+  d.Bind("GetSystemNotificationStatus", desktop, &Desktop::GetSystemNotificationStatus);
+  d.Bind("EnableSystemNotifications", desktop, &Desktop::EnableSystemNotifications);
   d.Bind("SaveBark", desktop, &Desktop::SaveBark);
   d.Bind("ImportLegacy", desktop, &Desktop::ImportLegacy);
   d.Bind("GetAppInfo", desktop, &Desktop::GetAppInfo);
