@@ -31,10 +31,10 @@ class Fixture {
     for (int i = 0; i < targets; ++i) {
       std::string store = "R" + std::to_string(100 + i % 900);
       std::string code = "MK" + std::to_string(1000 + i) + "CH/A";
-      saved.items.push_back(NewTarget(
-          targetID("cn", store, code), Area{"中国大陆", "zh_CN", "cn"},
-          Store{store, "北京-三里屯", "北京", "北京", "朝阳区"},
-          Product{"iPhone 18 Pro Max 1TB 星光色", "iphone18promax", code, ""}));
+      saved.items.push_back(
+          NewTarget(targetID("cn", store, code), Area{"中国大陆", "zh_CN", "cn"},
+                    Store{store, "北京-三里屯", "北京", "北京", "朝阳区"},
+                    Product{"iPhone 18 Pro Max 1TB 星光色", "iphone18promax", code, ""}));
     }
     std::string settings = dir_ + "/Norvane/Dunhuo2";
     (void)MakeDirs(settings, 0700);

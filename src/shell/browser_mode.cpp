@@ -1,10 +1,12 @@
 #include "shell/browser_mode.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -178,16 +180,26 @@ class BrowserServer {
   httplib::Server server_;
 };
 
+// SIGINT and SIGTERM only write a byte here; a waiting thread does the rest.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  char byte = 1;
+  (void)!write(stopPipe[1], &byte, 1);
+}
+
 }  // namespace
 
 int RunBrowserMode(Desktop& desktop, Dispatcher& dispatcher, const std::string& host, int port) {
-  // SIGINT and SIGTERM are taken by one waiting thread; every other thread,
-  // the server's included, starts with them blocked.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  if (pipe2(stopPipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "pickwell: %s\n", std::strerror(errno));
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 
   auto token = NewToken();
   if (!token) {
@@ -205,20 +217,26 @@ int RunBrowserMode(Desktop& desktop, Dispatcher& dispatcher, const std::string& 
     return 1;
   }
 
-  std::atomic<bool> stopping{false};
+  std::atomic<bool> served{false};
   std::thread waiter([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    stopping = true;
+    char byte = 0;
+    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     desktop.shutdown(appCtx);
-    server.Stop();
+    // A signal can come before the server has started listening, when
+    // stopping it has no effect yet: repeat until it has stopped.
+    while (!served) {
+      server.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   });
   std::printf("http://%s/?token=%s\n", server.origin().c_str(), token->c_str());
   std::fflush(stdout);
   server.Serve();
+  served = true;
   // Serve ends through the waiter; should it end on its own, wake the waiter
   // so shutdown still runs.
-  if (!stopping) pthread_kill(waiter.native_handle(), SIGTERM);
+  OnStopSignal(0);
   waiter.join();
   endApplication();
   return 0;

@@ -28,6 +28,7 @@ class DesktopFixture : public ::testing::Test {
   std::unique_ptr<Desktop> Start() {
     auto desktop = std::make_unique<Desktop>(shell, clock);
     desktop->configDirOverride = config.path();
+    desktop->dataFolders = {config.path(), config.path()};  // no data files
     desktop->startup(Context::Background());
     return desktop;
   }
