@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { callDesktop, errorText } from "./bridge";
 import { useMessage } from "./message";
 import { closedFlags, initialSnapshot, type OpenFlags, type Page } from "./page";
@@ -20,16 +20,8 @@ export function App() {
   const [open, setOpenFlags] = useState<OpenFlags>(closedFlags);
   const [notifications, setNotifications] = useState(false);
   const { message, showMessage, closeMessage } = useMessage();
-  const {
-    catalog,
-    area,
-    selection,
-    setSelection,
-    catalogLoading,
-    catalogRefreshing,
-    loadCatalog,
-    stop: stopCatalog,
-  } = useCatalog(showMessage);
+  const { stop: stopCatalog, ...catalogState } = useCatalog(showMessage);
+  const { catalogLoading, loadCatalog } = catalogState;
   const [barkEntry, setBarkEntry] = useState("");
   const [appInfo, setAppInfo] = useState<AppInfo>({ platform: "", version: "", repository: "" });
   const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
@@ -122,58 +114,27 @@ export function App() {
     };
   }, [checkForUpdates, loadCatalog, showMessage, stopCatalog]);
 
-  const page: Page = useMemo(
-    () => ({
-      snapshot,
-      catalog,
-      area,
-      selection,
-      setSelection,
-      catalogLoading,
-      catalogRefreshing,
-      busy,
-      locked: busy || snapshot.running,
-      open,
-      setOpen,
-      notifications,
-      setNotifications,
-      message,
-      barkEntry,
-      setBarkEntry,
-      appInfo,
-      updateInfo,
-      checking,
-      now,
-      showMessage,
-      runAction,
-      refreshState,
-      loadCatalog,
-      checkForUpdates,
-    }),
-    [
-      snapshot,
-      catalog,
-      area,
-      selection,
-      catalogLoading,
-      catalogRefreshing,
-      busy,
-      open,
-      setOpen,
-      notifications,
-      message,
-      barkEntry,
-      appInfo,
-      updateInfo,
-      checking,
-      now,
-      showMessage,
-      runAction,
-      refreshState,
-      loadCatalog,
-      checkForUpdates,
-    ],
-  );
+  const page: Page = {
+    ...catalogState,
+    snapshot,
+    busy,
+    locked: busy || snapshot.running,
+    open,
+    setOpen,
+    notifications,
+    setNotifications,
+    message,
+    barkEntry,
+    setBarkEntry,
+    appInfo,
+    updateInfo,
+    checking,
+    now,
+    showMessage,
+    runAction,
+    refreshState,
+    checkForUpdates,
+  };
 
   return (
     <div className="app">
