@@ -1,9 +1,6 @@
 #include "shell/browser_mode.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +12,7 @@
 #include <httplib.h>
 
 #include "shell/page_files.h"
+#include "shell/stop_signal.h"
 
 namespace pickwell {
 
@@ -180,26 +178,13 @@ class BrowserServer {
   httplib::Server server_;
 };
 
-// SIGINT and SIGTERM only write a byte here; a waiting thread does the rest.
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  char byte = 1;
-  (void)!write(stopPipe[1], &byte, 1);
-}
-
 }  // namespace
 
 int RunBrowserMode(Desktop& desktop, Dispatcher& dispatcher, const std::string& host, int port) {
-  if (pipe2(stopPipe, O_CLOEXEC) != 0) {
-    std::fprintf(stderr, "pickwell: %s\n", std::strerror(errno));
+  if (auto installed = InstallStopSignals(); !installed) {
+    std::fprintf(stderr, "pickwell: %s\n", installed.error().message().c_str());
     return 1;
   }
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 
   auto token = NewToken();
   if (!token) {
@@ -219,9 +204,7 @@ int RunBrowserMode(Desktop& desktop, Dispatcher& dispatcher, const std::string& 
 
   std::atomic<bool> served{false};
   std::thread waiter([&] {
-    char byte = 0;
-    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
-    }
+    WaitForStopRequest();
     desktop.shutdown(appCtx);
     // A signal can come before the server has started listening, when
     // stopping it has no effect yet: repeat until it has stopped.
@@ -236,7 +219,7 @@ int RunBrowserMode(Desktop& desktop, Dispatcher& dispatcher, const std::string& 
   served = true;
   // Serve ends through the waiter; should it end on its own, wake the waiter
   // so shutdown still runs.
-  OnStopSignal(0);
+  RequestStop();
   waiter.join();
   endApplication();
   return 0;

@@ -23,6 +23,7 @@
 #include "base/json.h"
 #include "shell/bindings.h"
 #include "shell/page_files.h"
+#include "shell/stop_signal.h"
 
 namespace pickwell {
 
@@ -245,11 +246,22 @@ class WindowApp : public wxApp {
     webView_->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& e) { e.Veto(); });
     frame_->Bind(wxEVT_CLOSE_WINDOW, &WindowApp::OnClose, this);
     frame_->Show();
+    // SIGINT and SIGTERM close the window as the user would.
+    stopWatcher_ = std::thread([this] {
+      WaitForStopRequest();
+      CallAfter([this] {
+        if (frame_) frame_->Close();
+      });
+    });
     return true;
   }
 
   int OnExit() override {
     if (startup_.joinable()) startup_.join();
+    if (stopWatcher_.joinable()) {
+      RequestStop();
+      stopWatcher_.join();
+    }
     return wxApp::OnExit();
   }
 
@@ -321,6 +333,7 @@ class WindowApp : public wxApp {
     if (startup_.joinable()) startup_.join();
     desktop_->shutdown(appCtx_);
     endApplication_();
+    Trace("shutdown");
     callsAbandoned_ = !calls_.CloseAndDrain(kCallDrainTimeout);
     webView_ = nullptr;
     frame_->Destroy();
@@ -334,6 +347,7 @@ class WindowApp : public wxApp {
   Context appCtx_ = Context::Background();
   CancelFunc endApplication_;
   std::thread startup_;
+  std::thread stopWatcher_;
   CallTracker calls_;
   bool callsAbandoned_ = false;
 
@@ -345,6 +359,10 @@ class WindowApp : public wxApp {
 }  // namespace
 
 int RunWindow(int argc, char** argv, const WindowOptions& options) {
+  if (auto installed = InstallStopSignals(); !installed) {
+    std::fprintf(stderr, "pickwell: %s\n", installed.error().message().c_str());
+    return 1;
+  }
   auto* app = new WindowApp(options);
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) {
