@@ -19,6 +19,8 @@ class DesktopTestPeer {
     MutexLock lock(desktop.mu);
     desktop.state.alert = alert;
   }
+  // Waits for the loops and background threads; end them first (Pause).
+  static void JoinThreads(Desktop& desktop) { desktop.threads_.JoinAll(); }
   static const std::string& SettingsPath(Desktop& desktop) { return desktop.settingsPath; }
   static std::string Bark(Desktop& desktop) {
     MutexLock lock(desktop.mu);

@@ -26,9 +26,19 @@ class FakeShell : public Shell {
     dialogs_.push_back({title, filters});
     return chosenFile_;
   }
-  Result<bool> NotificationsAuthorized() override { return true; }
-  Result<void> InitializeNotifications() override { return {}; }
-  Result<bool> RequestNotificationAuthorization() override { return true; }
+  Result<bool> NotificationsAuthorized() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return authorized_;
+  }
+  Result<void> InitializeNotifications() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!initFailure_.empty()) return Fail(initFailure_);
+    return {};
+  }
+  Result<bool> RequestNotificationAuthorization() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return authorized_;
+  }
   Result<void> SendNotification(const Notification& notification) override {
     std::lock_guard<std::mutex> lock(mu_);
     notifications_.push_back(notification);
@@ -57,6 +67,16 @@ class FakeShell : public Shell {
     std::lock_guard<std::mutex> lock(mu_);
     chosenFile_ = Fail(std::move(message));
   }
+  // Whether notifications are authorised (they are unless told otherwise).
+  void SetNotificationsAuthorized(bool authorized) {
+    std::lock_guard<std::mutex> lock(mu_);
+    authorized_ = authorized;
+  }
+  // Makes initialising notifications fail with `message` ("" succeeds).
+  void FailNotificationInit(std::string message) {
+    std::lock_guard<std::mutex> lock(mu_);
+    initFailure_ = std::move(message);
+  }
   struct Dialog {
     std::string title;
     std::vector<FileFilter> filters;
@@ -73,6 +93,8 @@ class FakeShell : public Shell {
   std::vector<Notification> notifications_;
   Result<std::string> chosenFile_ = std::string();
   std::vector<Dialog> dialogs_;
+  bool authorized_ = true;
+  std::string initFailure_;
 };
 
 }  // namespace pickwell::testing
