@@ -1,0 +1,166 @@
+// Monitoring end to end: the built program in browser mode, driven over the
+// bridge, against HTTPS fakes of the Apple store, Bark and the statistics
+// service.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "base/json.h"
+#include "support/fake_server.h"
+#include "support/pickwell_process.h"
+#include "support/temp_dir.h"
+
+namespace pickwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeResponse;
+using testing::FakeServer;
+using testing::RecordedRequest;
+using testing::ServedPickwell;
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+constexpr const char kPart[] = "MPQP4CH/A";  // a built-in mainland iPhone
+
+// A pickup answer for one store and the part.
+std::string PickupAnswer(const std::string& store, const std::string& display) {
+  return R"({"body":{"stores":[{"storeNumber":")" + store + R"(","partsAvailability":{")" + kPart +
+         R"(":{"pickupDisplay":")" + display + R"("}}}]}})";
+}
+
+class Bridge {
+ public:
+  explicit Bridge(const ServedPickwell& served) : served_(served) {}
+  // The result of operation `name`; fails the test on an error answer.
+  Json Call(const std::string& name, const std::string& args = "[]") {
+    httplib::Client client("127.0.0.1", served_.port());
+    client.set_read_timeout(std::chrono::seconds(30));
+    auto res = client.Post("/bridge/" + name, {{"Authorization", "Bearer " + served_.token()}},
+                           args, "application/json");
+    if (!res || res->status != 200) {
+      ADD_FAILURE() << name << ": no answer";
+      return nullptr;
+    }
+    Json answer = ParseJson(res->body).value();
+    EXPECT_FALSE(answer.contains("error")) << name << ": " << res->body;
+    return answer["result"];
+  }
+  // Polls the state until `ready` holds (bounded in real time).
+  template <typename Ready>
+  Json AwaitState(Ready ready) {
+    auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until) {
+      Json state = Call("GetState");
+      if (ready(state)) return state;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "the state never got there: " << Call("GetState").dump();
+    return nullptr;
+  }
+
+ private:
+  const ServedPickwell& served_;
+};
+
+TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
+  FakeServer apple, bark, statistics;
+  std::mutex mu;
+  std::optional<SteadyTime> availableAt, barkAt;
+  apple.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=1; Path=/"}}});
+  // The districts of R320 and R448 are postal codes, which the query names.
+  apple.On("/shop/retail/pickup-message", [&](const RecordedRequest& request) {
+    if (request.query.find("location=100027") != std::string::npos) {
+      return FakeResponse{.body = PickupAnswer("R320", "unavailable")};
+    }
+    std::lock_guard<std::mutex> lock(mu);
+    availableAt = std::chrono::steady_clock::now();
+    return FakeResponse{.body = PickupAnswer("R448", "available")};
+  });
+  bark.On("/push/KEY", [&](const RecordedRequest&) {
+    std::lock_guard<std::mutex> lock(mu);
+    barkAt = std::chrono::steady_clock::now();
+    return FakeResponse{};
+  });
+  statistics.On("/api/iphone-stock/events", FakeResponse{.status = 201});
+
+  testing::TempDir dir;
+  std::string endpoints =
+      dir.Write("endpoints.json",
+                DumpJson(OrderedJson{{"appleStoreCN", apple.BaseURL()},
+                                     {"appleStoreGlobal", apple.BaseURL()},
+                                     {"statistics", statistics.BaseURL()},
+                                     {"caFile", testing::SharedTestCertificates().caFile}}));
+  ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints});
+  Bridge bridge(served);
+
+  bridge.Call("SaveBark", DumpJson(OrderedJson::array({bark.BaseURL() + "/push/KEY"})));
+  EXPECT_EQ(bridge.Call("AddTargets", R"(["cn", ["R320", "R448"], ")" + std::string(kPart) + "\"]"),
+            2);
+  // Watches standard error for the bag page from the start, to time it.
+  const std::string openLine = "open-url " + apple.BaseURL() + "/shop/bag\n";
+  std::optional<SteadyTime> openedAt;
+  std::thread watcher([&] {
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(1ms)) {
+      if (served.Stderr().find(openLine) != std::string::npos) {
+        openedAt = std::chrono::steady_clock::now();
+        return;
+      }
+    }
+  });
+  EXPECT_EQ(bridge.Call("Start"), nullptr);
+
+  Json state = bridge.AwaitState([](const Json& s) { return s["items"][0]["status"] == "无货"; });
+  EXPECT_TRUE(state["alert"].is_null());
+  EXPECT_EQ(state["running"], true);
+
+  state = bridge.AwaitState([](const Json& s) { return !s["alert"].is_null(); });
+  const std::string id = "cn:R448:" + std::string(kPart);
+  EXPECT_EQ(state["alert"]["id"], id);
+  EXPECT_EQ(state["alert"]["status"], "有货");
+  EXPECT_EQ(state["phase"], "发现有货，已暂停");
+  EXPECT_EQ(state["running"], false);
+  EXPECT_EQ(state["items"][1]["status"], "有货");
+
+  watcher.join();
+  EXPECT_TRUE(openedAt) << served.Stderr();
+
+  ASSERT_TRUE(bark.WaitForRequests(1));
+  auto pushes = bark.Requests();
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0].method, "GET");
+  EXPECT_NE(pushes[0].query.find("title=%E6%9C%89%E8%B4%A7%E6%8F%90%E9%86%92"), std::string::npos);
+
+  EXPECT_TRUE(statistics.Requests().empty()) << "nothing before the page shows the alert";
+  EXPECT_EQ(bridge.Call("AlertShown", DumpJson(OrderedJson::array({id}))), nullptr);
+  ASSERT_TRUE(statistics.WaitForRequests(1));
+  auto uploads = statistics.Requests();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].method, "POST");
+  EXPECT_EQ(ParseJson(uploads[0].body).value()["store_number"], "R448");
+
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    auto ms = [&](std::optional<SteadyTime> at) {
+      return at && availableAt
+                 ? std::chrono::duration_cast<std::chrono::microseconds>(*at - *availableAt)
+                           .count() /
+                       1000.0
+                 : -1.0;
+    };
+    // Reported figures, not limits: from the "available" answer to each signal.
+    std::printf(
+        "[ figures  ] available answer → open-url line: %.1f ms (stderr polled every 1 ms)\n",
+        ms(openedAt));
+    std::printf("[ figures  ] available answer → Bark request: %.1f ms\n", ms(barkAt));
+  }
+  EXPECT_EQ(served.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace pickwell
