@@ -366,7 +366,10 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   auto* app = new WindowApp(options);
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) {
-    std::fputs("pickwell: cannot start the window shell (is the display usable?)\n", stderr);
+    const char* display = std::getenv("DISPLAY");
+    if (!display) display = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "pickwell: cannot start the window shell on display %s\n",
+                 display ? display : "(none)");
     return 1;
   }
   int status = 1;
