@@ -3,6 +3,7 @@
 namespace pickwell {
 
 void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
+  d.Bind("GetCatalog", desktop, &Desktop::GetCatalog);
   d.Bind("GetAppInfo", desktop, &Desktop::GetAppInfo);
   d.Bind("CheckForUpdates", desktop, &Desktop::CheckForUpdates);
   d.Bind("InstallUpdate", desktop, &Desktop::InstallUpdate);

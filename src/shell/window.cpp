@@ -322,7 +322,7 @@ class WindowApp : public wxApp {
           "window.__pickwellAnswer(" + std::to_string(callId) + ", " + answerJson + ");";
       CallAfter([this, script, trace = "bridge " + name + " " + answerJson] {
         if (!webView_) return;
-        webView_->RunScriptAsync(script);
+        webView_->RunScriptAsync(wxString::FromUTF8(script));
         Trace(trace);
       });
       calls_.End();
