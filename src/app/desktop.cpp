@@ -15,8 +15,7 @@ std::unique_ptr<Desktop> NewDesktop(Shell& shell) {
 
 void Desktop::startup(const Context& appCtx) {
   std::tie(ctx, endApplication_) = Context::WithCancel(appCtx);
-  // The settings file is located and loaded here, after ctx is set and before
-  // the shell lets the first page call through.
+  loadSettings();
 }
 
 void Desktop::shutdown(const Context&) {

@@ -95,7 +95,42 @@ class Desktop {
   void OpenFeedback();
   void OpenDownloads();
 
+  // --- Targets and state (targets.cpp) -------------------------------------
+
+  // A deep copy of the state: shares nothing with the live state. Holds `mu`
+  // only for the copy; callers encode it after the lock is released.
+  State GetState() EXCLUDES(mu);
+  // Adds one target per store for the part number in the area; answers how
+  // many were new. All or nothing: a failure adds none.
+  Result<int> AddTargets(const std::string& areaCode, const std::vector<std::string>& storeNumbers,
+                         const std::string& partNumber) EXCLUDES(mu, catalogMu);
+  // Removes every target with the id; an unknown id is no failure.
+  Result<void> RemoveTarget(const std::string& id) EXCLUDES(mu);
+  Result<void> ClearTargets() EXCLUDES(mu);
+
+  // --- Settings (settings.cpp) ---------------------------------------------
+
+  // Sets (or, when blank, removes) the Bark push address and saves it.
+  Result<void> SaveBark(const std::string& address) EXCLUDES(mu);
+  // Imports the targets and Bark address of a previous-generation settings
+  // file the user picks; answers how many targets were new (0 on cancel).
+  Result<int> ImportLegacy() EXCLUDES(mu);
+
  private:
+  friend class DesktopTestPeer;  // tests reach the internal steps through it
+
+  // Targets and state.
+  void addLog(const std::string& message) EXCLUDES(mu);
+  void logLocked(const std::string& message) REQUIRES(mu);
+  // Appends the candidates whose ids are not in the list yet (nor earlier
+  // among the candidates); answers how many.
+  int appendNewTargetsLocked(std::vector<Target> candidates) REQUIRES(mu);
+
+  // Settings.
+  void loadSettings() EXCLUDES(mu);
+  void preserveDamagedSettings() EXCLUDES(mu);
+  Result<void> saveLocked() REQUIRES(mu);
+
   Shell& shell_;
   Clock& clock_;
 

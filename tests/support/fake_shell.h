@@ -20,8 +20,10 @@ class FakeShell : public Shell {
     clipboard_ = text;
     return {};
   }
-  Result<std::string> OpenFileDialog(const std::string&, const std::vector<FileFilter>&) override {
+  Result<std::string> OpenFileDialog(const std::string& title,
+                                     const std::vector<FileFilter>& filters) override {
     std::lock_guard<std::mutex> lock(mu_);
+    dialogs_.push_back({title, filters});
     return chosenFile_;
   }
   Result<bool> NotificationsAuthorized() override { return true; }
@@ -45,10 +47,23 @@ class FakeShell : public Shell {
     std::lock_guard<std::mutex> lock(mu_);
     return notifications_;
   }
-  // The path the next file dialog answers; "" means cancelled.
+  // The path the next file dialogs answer; "" means cancelled.
   void SetChosenFile(std::string path) {
     std::lock_guard<std::mutex> lock(mu_);
     chosenFile_ = std::move(path);
+  }
+  // Makes the next file dialogs fail with `message`.
+  void FailFileDialog(std::string message) {
+    std::lock_guard<std::mutex> lock(mu_);
+    chosenFile_ = Fail(std::move(message));
+  }
+  struct Dialog {
+    std::string title;
+    std::vector<FileFilter> filters;
+  };
+  std::vector<Dialog> dialogs() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return dialogs_;
   }
 
  private:
@@ -56,7 +71,8 @@ class FakeShell : public Shell {
   std::vector<std::string> opened_;
   std::string clipboard_;
   std::vector<Notification> notifications_;
-  std::string chosenFile_;
+  Result<std::string> chosenFile_ = std::string();
+  std::vector<Dialog> dialogs_;
 };
 
 }  // namespace pickwell::testing
