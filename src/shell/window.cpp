@@ -322,7 +322,7 @@ class WindowApp : public wxApp {
           "window.__pickwellAnswer(" + std::to_string(callId) + ", " + answerJson + ");";
       CallAfter([this, script, trace = "bridge " + name + " " + answerJson] {
         if (!webView_) return;
-        webView_->RunScriptAsync(script);
+        webView_->RunScriptAsync(wxString::FromUTF8(script));
         Trace(trace);
       });
       calls_.End();
@@ -366,7 +366,10 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
   auto* app = new WindowApp(options);
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) {
-    std::fputs("pickwell: cannot start the window shell (is the display usable?)\n", stderr);
+    const char* display = std::getenv("DISPLAY");
+    if (!display) display = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "pickwell: cannot start the window shell on display %s\n",
+                 display ? display : "(none)");
     return 1;
   }
   int status = 1;

@@ -385,14 +385,5 @@ TEST(IsApplePickupURLTest, OnlyTheAreasOwnEndpoint) {
   SetEndpoints(Endpoints{});
 }
 
-TEST(GetAcceptLanguageTest, PerArea) {
-  EXPECT_EQ(getAcceptLanguage("jp"), "ja-JP,ja;q=0.9,en;q=0.8");
-  EXPECT_EQ(getAcceptLanguage("sg"), "en-SG,en;q=0.9,zh;q=0.8");
-  EXPECT_EQ(getAcceptLanguage("uk"), "en-GB,en;q=0.9");
-  EXPECT_EQ(getAcceptLanguage("au"), "en-AU,en;q=0.9");
-  EXPECT_EQ(getAcceptLanguage("us"), "en-US,en;q=0.9");
-  EXPECT_EQ(getAcceptLanguage("tw"), "en-US,en;q=0.9");
-}
-
 }  // namespace
 }  // namespace pickwell

@@ -56,12 +56,10 @@ const TestCertificates& SharedTestCertificates() {
   return files;
 }
 
-std::string UseTestAuthority() {
+void UseTestAuthority() {
   Endpoints endpoints = CurrentEndpoints();
-  std::string previous = endpoints.caFile;
   endpoints.caFile = SharedTestCertificates().caFile;
   SetEndpoints(endpoints);
-  return previous;
 }
 
 std::string RecordedRequest::Header(const std::string& name) const {
