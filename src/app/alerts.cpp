@@ -1,8 +1,6 @@
 // Desktop: the stock alert, the Bark push, the observation upload and the
 // page's operations around them.
 #include <chrono>
-#include <map>
-#include <vector>
 
 #include "app/desktop.h"
 #include "base/http.h"
@@ -23,35 +21,6 @@ constexpr const char kUnknownTarget[] = "监控项不存在";
 // "<store> <product>": the body of the notification and of the Bark push.
 std::string AlertText(const Target& target) {
   return target.store.CityStoreName + " " + target.product.Title;
-}
-
-// The parameters of a raw query, the way form decoders read them: pairs that
-// hold ";" or a bad escape are dropped.
-std::map<std::string, std::vector<std::string>> ParseQuery(std::string_view rawQuery) {
-  std::map<std::string, std::vector<std::string>> values;
-  while (!rawQuery.empty()) {
-    size_t end = rawQuery.find('&');
-    std::string_view pair = rawQuery.substr(0, end);
-    rawQuery = end == std::string_view::npos ? std::string_view() : rawQuery.substr(end + 1);
-    if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
-    size_t eq = pair.find('=');
-    auto name = QueryUnescape(pair.substr(0, eq));
-    auto value = QueryUnescape(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-    if (name && value) values[*name].push_back(*value);
-  }
-  return values;
-}
-
-// Form encoding: names in ascending order, each value escaped, blanks as "+".
-std::string EncodeQuery(const std::map<std::string, std::vector<std::string>>& values) {
-  std::string out;
-  for (const auto& [name, list] : values) {
-    for (const std::string& value : list) {
-      if (!out.empty()) out += '&';
-      out += QueryEscape(name) + "=" + QueryEscape(value);
-    }
-  }
-  return out;
 }
 
 // The push address with title, body and url set; empty when the address is

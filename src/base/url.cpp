@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include "base/text.h"
+
 namespace pickwell {
 namespace {
 
@@ -70,19 +72,36 @@ Result<std::string> QueryUnescape(std::string_view text) {
   return out;
 }
 
-std::string QueryParam(std::string_view rawQuery, std::string_view name) {
+QueryValues ParseQuery(std::string_view rawQuery) {
+  QueryValues values;
   while (!rawQuery.empty()) {
     size_t end = rawQuery.find('&');
     std::string_view pair = rawQuery.substr(0, end);
     rawQuery = end == std::string_view::npos ? std::string_view() : rawQuery.substr(end + 1);
     if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
     size_t eq = pair.find('=');
-    auto key = QueryUnescape(pair.substr(0, eq));
-    if (!key || *key != name) continue;
+    auto name = QueryUnescape(pair.substr(0, eq));
     auto value = QueryUnescape(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-    if (value) return *value;
+    if (name && value) values[*name].push_back(*value);
   }
-  return "";
+  return values;
+}
+
+std::string EncodeQuery(const QueryValues& values) {
+  std::string out;
+  for (const auto& [name, list] : values) {
+    for (const std::string& value : list) {
+      if (!out.empty()) out += '&';
+      out += QueryEscape(name) + "=" + QueryEscape(value);
+    }
+  }
+  return out;
+}
+
+std::string QueryParam(std::string_view rawQuery, std::string_view name) {
+  QueryValues values = ParseQuery(rawQuery);
+  auto found = values.find(std::string(name));
+  return found == values.end() ? "" : found->second.front();
 }
 
 }  // namespace pickwell

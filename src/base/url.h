@@ -1,15 +1,17 @@
 // Address parsing and query reading.
 //
 // ParseURL splits an absolute address into its parts (libcurl's URL parser,
-// any scheme accepted, the path kept as written). QueryParam reads one
-// parameter of a raw query the way form decoders do: "&"-separated pairs,
-// "+" as a blank, %XX escapes; pairs with a bad escape or a ";" are skipped.
+// any scheme accepted, the path kept as written). ParseQuery and QueryParam
+// read a raw query the way form decoders do: "&"-separated pairs, "+" as a
+// blank, %XX escapes; pairs with a bad escape or a ";" are skipped.
 //
 // Thread safety: all functions are pure and may be called from any thread.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -30,6 +32,14 @@ struct URL {
 
 // Parses an absolute address (scheme, host, optional port, path, query).
 Result<URL> ParseURL(std::string_view address);
+
+// The parameters of a raw query, decoded: name → values in query order.
+using QueryValues = std::map<std::string, std::vector<std::string>>;
+QueryValues ParseQuery(std::string_view rawQuery);
+
+// Form encoding: names in ascending order, every value query-escaped
+// (blanks as "+"), pairs joined by "&".
+std::string EncodeQuery(const QueryValues& values);
 
 // The first value of `name` in a raw query, decoded; empty when absent.
 std::string QueryParam(std::string_view rawQuery, std::string_view name);

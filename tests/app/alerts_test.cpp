@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "app/monitor_fixture.h"
-#include "base/endpoints.h"
 #include "base/text.h"
 #include "support/fake_server.h"
+#include "support/scoped_endpoints.h"
 
 namespace pickwell {
 namespace {
@@ -20,18 +20,11 @@ constexpr const char kEvents[] = "/api/iphone-stock/events";
 class AlertTest : public MonitorFixture {
  protected:
   void SetUp() override {
-    saved_ = CurrentEndpoints();
-    testing::UseTestAuthority();
-    Endpoints endpoints = CurrentEndpoints();
-    endpoints.statistics = statistics.BaseURL();
-    SetEndpoints(endpoints);
     statistics.On(kEvents, FakeResponse{.status = 201});
     bark.On("/push/KEY", FakeResponse{.status = 302, .headers = {{"Location", "/moved"}}});
   }
-  void TearDown() override {
-    desktop.reset();
-    SetEndpoints(saved_);
-  }
+  // Before the fakes go: the Desktop waits for its pushes and uploads.
+  void TearDown() override { desktop.reset(); }
 
   // Runs monitoring until `target` is found in stock (the loop then ends).
   void FindInStock(const Target& target) {
@@ -47,7 +40,7 @@ class AlertTest : public MonitorFixture {
 
   FakeServer statistics;
   FakeServer bark;
-  Endpoints saved_;
+  testing::ScopedEndpoints endpoints{[&](Endpoints& e) { e.statistics = statistics.BaseURL(); }};
 };
 
 TEST_F(AlertTest, StockFoundStopsMonitoringAndTellsTheUser) {

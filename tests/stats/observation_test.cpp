@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/endpoints.h"
 #include "support/fake_server.h"
+#include "support/scoped_endpoints.h"
 
 namespace pickwell {
 namespace {
@@ -91,23 +91,14 @@ TEST(NewStockObservationTest, CityFallsBackToTheNamesCityPart) {
 // A statistics service on loopback, trusted by the program's HTTP client.
 class UploadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = CurrentEndpoints();
-    testing::UseTestAuthority();
-    Endpoints endpoints = CurrentEndpoints();
-    endpoints.statistics = server.BaseURL();
-    SetEndpoints(endpoints);
-  }
-  void TearDown() override { SetEndpoints(saved_); }
-
   static StockObservation Complete() {
     return newStockObservation("cn", At("2026-03-01T10:03:04+08:00"), ShanghaiStore(),
                                Phone("iPhone 16 Pro 256GB 白色钛金属"));
   }
 
   FakeServer server;
+  testing::ScopedEndpoints endpoints{[&](Endpoints& e) { e.statistics = server.BaseURL(); }};
   FakeClock clock;
-  Endpoints saved_;
 };
 
 TEST_F(UploadTest, PostsTheRecordAsCompactHtmlSafeJson) {
