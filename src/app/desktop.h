@@ -162,12 +162,6 @@ class Desktop {
   int appendNewTargetsLocked(std::vector<Target> candidates) REQUIRES(mu);
 
   // Monitoring.
-  // The cool-down of one store group: not asked before retryAt; backoff is
-  // the length last applied.
-  struct storeCooldown {
-    SystemTime retryAt;
-    std::chrono::nanoseconds backoff{0};
-  };
   // The monitoring loop of session `session`; ends with the context.
   void run(const Context& monitorCtx, uint64_t session) EXCLUDES(mu);
   // Sets the status and detail of target `id` if `session` is still the

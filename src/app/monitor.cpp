@@ -31,6 +31,68 @@ bool CoolsDown(const std::string& status) {
   return status == status::kRestricted || status == status::kVerification;
 }
 
+// The cool-down of one store group: not asked before retryAt; backoff is the
+// length last applied. The table belongs to one session's loop.
+struct storeCooldown {
+  SystemTime retryAt;
+  std::chrono::nanoseconds backoff{0};
+};
+using CooldownTable = std::unordered_map<std::string, storeCooldown>;
+
+bool CoolingAt(const CooldownTable& cooldowns, const std::string& key, SystemTime now) {
+  auto it = cooldowns.find(key);
+  return it != cooldowns.end() && it->second.retryAt > now;
+}
+
+// Cools group `key` down after a refusal, longer each time; the new length.
+std::chrono::nanoseconds StartCoolDown(CooldownTable& cooldowns, const std::string& key,
+                                       SystemTime now) {
+  storeCooldown& entry = cooldowns[key];  // a new entry has no previous length
+  entry.backoff = StockRetryBackoff(entry.backoff);
+  entry.retryAt = now + entry.backoff;
+  return entry.backoff;
+}
+
+// Targets of one request, keyed by monitorGroupKey; std::map orders the keys
+// byte-wise, so an area's groups are together.
+using StoreGroups = std::map<std::string, std::vector<const Target*>>;
+
+// How long the loop waits after a round, and why.
+struct RoundWait {
+  std::chrono::nanoseconds length = kRoundWait;
+  int cooling = 0;  // groups cooling down at the end of the round
+  bool allCooling = false;
+};
+
+// 30 s, or, when every group cools down, until the first cool-down ends.
+RoundWait PlanRoundWait(const StoreGroups& groups, const CooldownTable& cooldowns, SystemTime now) {
+  RoundWait wait;
+  std::optional<SystemTime> earliest;
+  for (const auto& [key, group] : groups) {
+    if (!CoolingAt(cooldowns, key, now)) continue;
+    ++wait.cooling;
+    SystemTime retryAt = cooldowns.at(key).retryAt;
+    if (!earliest || retryAt < *earliest) earliest = retryAt;
+  }
+  wait.allCooling = wait.cooling > 0 && wait.cooling == static_cast<int>(groups.size());
+  if (wait.allCooling) wait.length = std::max(std::chrono::nanoseconds(0), *earliest - now);
+  return wait;
+}
+
+const char* RoundPhase(const RoundWait& wait) {
+  if (wait.allCooling) return phase::kAllCooling;
+  if (wait.cooling > 0) return phase::kPartlyCooling;
+  return phase::kWaitingNextRound;
+}
+
+std::string RoundLogLine(int requests, const RoundWait& wait) {
+  if (wait.cooling == 0) {
+    return fmt::format("本轮发送 {} 次请求，{} 秒后重试", requests, WholeSeconds(wait.length));
+  }
+  return fmt::format("本轮发送 {} 次请求，{} 个门店单独冷却，{} 秒后继续", requests, wait.cooling,
+                     WholeSeconds(wait.length));
+}
+
 }  // namespace
 
 Result<void> Desktop::Start() {
@@ -92,11 +154,7 @@ bool Desktop::sleepContext(const Context& ctx, std::chrono::nanoseconds duration
 
 void Desktop::run(const Context& monitorCtx, uint64_t session) {
   // Only this thread touches the cool-downs; a new session starts without.
-  std::unordered_map<std::string, storeCooldown> cooldowns;
-  auto coolingAt = [&cooldowns](const std::string& key, SystemTime now) {
-    auto it = cooldowns.find(key);
-    return it != cooldowns.end() && it->second.retryAt > now;
-  };
+  CooldownTable cooldowns;
 
   while (!monitorCtx.Done()) {
     std::vector<Target> targets;
@@ -108,15 +166,14 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
       state.phase = phase::kQuerying;
     }
 
-    // std::map orders the keys byte-wise, so an area's groups are together.
-    std::map<std::string, std::vector<const Target*>> groups;
+    StoreGroups groups;
     for (const Target& target : targets) groups[monitorGroupKey(target)].push_back(&target);
     std::unordered_map<std::string, bool> roundResults;  // target id → available
     int requests = 0;
 
     for (const auto& [key, group] : groups) {
       if (monitorCtx.Done()) return;
-      if (coolingAt(key, clock_.Now())) continue;
+      if (CoolingAt(cooldowns, key, clock_.Now())) continue;
       bool settled = true;
       for (const Target* target : group) settled = settled && roundResults.contains(target->id);
       if (settled) continue;
@@ -137,10 +194,7 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
         std::string status = queryErrorStatus(answer.error());
         std::string detail = answer.error().message();
         if (CoolsDown(status)) {
-          auto previous = cooldowns.find(key);
-          auto length = StockRetryBackoff(previous == cooldowns.end() ? std::chrono::nanoseconds(0)
-                                                                      : previous->second.backoff);
-          cooldowns[key] = storeCooldown{clock_.Now() + length, length};
+          auto length = StartCoolDown(cooldowns, key, clock_.Now());
           detail =
               fmt::format("{}；仅该门店冷却 {} 秒，其他门店继续监控", detail, WholeSeconds(length));
         }
@@ -179,38 +233,16 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
     }
     if (monitorCtx.Done()) return;
 
-    // Wait 30 s, or, when every store is cooling down, until the first is due.
     SystemTime now = clock_.Now();
-    int cooling = 0;
-    std::optional<SystemTime> earliest;
-    for (const auto& [key, group] : groups) {
-      if (!coolingAt(key, now)) continue;
-      ++cooling;
-      SystemTime retryAt = cooldowns.at(key).retryAt;
-      if (!earliest || retryAt < *earliest) earliest = retryAt;
-    }
-    bool allCooling = cooling > 0 && cooling == static_cast<int>(groups.size());
-    std::chrono::nanoseconds wait = kRoundWait;
-    if (allCooling) wait = std::max(std::chrono::nanoseconds(0), *earliest - now);
+    RoundWait wait = PlanRoundWait(groups, cooldowns, now);
     {
       MutexLock lock(mu);
       if (!currentLocked(session)) return;
-      state.nextAt = UnixMillis(now + wait);
-      if (allCooling) {
-        state.phase = phase::kAllCooling;
-      } else if (cooling > 0) {
-        state.phase = phase::kPartlyCooling;
-      } else {
-        state.phase = phase::kWaitingNextRound;
-      }
-      if (cooling == 0) {
-        logLocked(fmt::format("本轮发送 {} 次请求，{} 秒后重试", requests, WholeSeconds(wait)));
-      } else {
-        logLocked(fmt::format("本轮发送 {} 次请求，{} 个门店单独冷却，{} 秒后继续", requests,
-                              cooling, WholeSeconds(wait)));
-      }
+      state.nextAt = UnixMillis(now + wait.length);
+      state.phase = RoundPhase(wait);
+      logLocked(RoundLogLine(requests, wait));
     }
-    if (!sleepContext(monitorCtx, wait)) return;
+    if (!sleepContext(monitorCtx, wait.length)) return;
   }
 }
 
