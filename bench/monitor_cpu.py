@@ -9,7 +9,8 @@ Starts an HTTPS stand-in for the mainland store on loopback (every store
 answers "unavailable", so monitoring never ends), runs pickwell in browser
 mode against it, adds five stores and starts monitoring. Once the first round
 is over it reads utime+stime from /proc/PID/stat:
-  - over 25 s of the 30 s wait between rounds (the process only waits), and
+  - over 25 s of the 30 s wait between rounds (the process only waits; also
+    the time on CPU of its threads from /proc/PID/task/*/schedstat), and
   - over SECONDS of monitoring (waits and rounds, five requests 3 s apart).
 No bridge call is made while a window is measured.
 """
@@ -50,6 +51,8 @@ def make_certificates(folder):
 
 
 class Store(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"  # keeps connections open, as the real store does
+
     def do_GET(self):
         url = urllib.parse.urlparse(self.path)
         if url.path == "/shop":
@@ -79,6 +82,18 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def run_seconds(pid):
+    """Time on CPU of the threads alive now, in nanosecond resolution."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread has ended
+    return total / 1e9
 
 
 def main():
@@ -119,10 +134,12 @@ def main():
                 time.sleep(0.2)
             time.sleep(1)  # the round's last writes
 
-            before = cpu_seconds(program.pid)
+            before, precise = cpu_seconds(program.pid), run_seconds(program.pid)
             time.sleep(25)
             idle = cpu_seconds(program.pid) - before
-            print(f"waiting between rounds: {idle:.3f} s CPU in 25 s = {idle / 25 * 100:.3f} % of one core")
+            precise = run_seconds(program.pid) - precise
+            print(f"waiting between rounds: {idle:.3f} s CPU in 25 s = {idle / 25 * 100:.3f} % of one core "
+                  f"(threads on CPU: {precise * 1000:.2f} ms)")
 
             before = cpu_seconds(program.pid)
             time.sleep(window)
