@@ -1,0 +1,122 @@
+#include "catalog/store_directory.h"
+
+#include "base/json.h"
+#include "base/regex.h"
+#include "base/text.h"
+
+namespace pickwell {
+namespace {
+
+// The nesting of the page data, as far as it is read.
+struct DirectoryAddress {
+  std::string City;
+  std::string PostalCode;
+  std::string StateName;
+};
+
+struct DirectoryStore {
+  std::string ID;
+  std::string Name;
+  DirectoryAddress Address;
+};
+
+struct DirectoryGroup {
+  std::vector<DirectoryStore> Store;
+};
+
+struct DirectoryLocale {
+  std::string Locale;
+  std::vector<DirectoryStore> States;
+  std::vector<DirectoryGroup> State;
+};
+
+struct DirectoryPageProps {
+  std::vector<DirectoryLocale> StoreList;
+};
+
+struct DirectoryProps {
+  DirectoryPageProps PageProps;
+};
+
+struct DirectoryPage {
+  DirectoryProps Props;
+};
+
+Result<void> FromJson(const Json& value, DirectoryAddress& out) {
+  return FieldReader(value, "Address")
+      .Field("City", out.City)
+      .Field("PostalCode", out.PostalCode)
+      .Field("StateName", out.StateName)
+      .Finish();
+}
+
+Result<void> FromJson(const Json& value, DirectoryStore& out) {
+  return FieldReader(value, "directoryStore")
+      .Field("ID", out.ID)
+      .Field("Name", out.Name)
+      .Field("Address", out.Address)
+      .Finish();
+}
+
+Result<void> FromJson(const Json& value, DirectoryGroup& out) {
+  return FieldReader(value, "State").Field("Store", out.Store).Finish();
+}
+
+Result<void> FromJson(const Json& value, DirectoryLocale& out) {
+  return FieldReader(value, "StoreList")
+      .Field("Locale", out.Locale)
+      .Field("States", out.States)
+      .Field("State", out.State)
+      .Finish();
+}
+
+Result<void> FromJson(const Json& value, DirectoryPageProps& out) {
+  return FieldReader(value, "PageProps").Field("StoreList", out.StoreList).Finish();
+}
+
+Result<void> FromJson(const Json& value, DirectoryProps& out) {
+  return FieldReader(value, "Props").Field("PageProps", out.PageProps).Finish();
+}
+
+Result<void> FromJson(const Json& value, DirectoryPage& out) {
+  return FieldReader(value, "page data").Field("Props", out.Props).Finish();
+}
+
+const RE2 kPageDataPattern("(?s)<script[^>]*id=\"__NEXT_DATA__\"[^>]*>(.*?)</script>",
+                           BytewiseRegex());
+
+void AppendStore(const DirectoryStore& candidate, std::vector<Store>& out) {
+  std::string_view name = TrimSpace(candidate.Name);
+  if (candidate.ID.empty() || name.empty()) return;
+  const DirectoryAddress& address = candidate.Address;
+  std::string cityStoreName(TrimSpace(address.City));
+  cityStoreName += '-';
+  cityStoreName += name;
+  out.push_back(Store{.StoreNumber = candidate.ID,
+                      .CityStoreName = std::move(cityStoreName),
+                      .Province = address.StateName,
+                      .City = address.City,
+                      .District = address.PostalCode});
+}
+
+}  // namespace
+
+Result<std::vector<Store>> parseStoreDirectory(std::string_view page, std::string_view locale) {
+  std::optional<std::string_view> data = FirstCapture(kPageDataPattern, page);
+  if (!data) return Fail("门店目录格式暂不支持");
+  auto decoded = DecodeJson<DirectoryPage>(*data, "page data");
+  if (!decoded) return Fail(decoded.error());
+
+  std::vector<Store> stores;
+  for (const DirectoryLocale& entry : decoded->Props.PageProps.StoreList) {
+    if (entry.Locale != locale) continue;
+    for (const DirectoryStore& candidate : entry.States) AppendStore(candidate, stores);
+    for (const DirectoryGroup& group : entry.State) {
+      for (const DirectoryStore& candidate : group.Store) AppendStore(candidate, stores);
+    }
+  }
+  if (stores.empty()) return Fail("官网未返回该地区门店，已保留本地数据");
+  return stores;
+}
+
+}  // namespace pickwell
