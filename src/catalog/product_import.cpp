@@ -1,5 +1,6 @@
 #include "catalog/product_import.h"
 
+#include "base/http.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/regex.h"
@@ -84,6 +85,35 @@ std::vector<std::string_view> SplitAtSpaces(std::string_view text) {
 }
 
 }  // namespace
+
+Result<std::string> fetchProductPage(const std::string& url) {
+  // A client per page: no cookies or connections carried from one page to
+  // the next, and never through a proxy.
+  HttpClient client(HttpClientOptions{
+      .timeout = std::chrono::seconds(10), .cookieJar = true, .environmentProxy = false});
+  HttpRequest request{
+      .url = url,
+      .headers = {{"User-Agent",
+                   "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36"},
+                  {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                  {"Accept-Language", "zh-CN,zh;q=0.9"}},
+      .maxBodyBytes = kProductPageLimit,
+      .overflow = BodyOverflow::kCut};
+  auto response = client.Do(Context::Background(), request);
+  if (!response) return Fail(Errorf("request failed: %v", response.error()));
+  if (response->status != 200) return Fail(Errorf("status code: %d", response->status));
+  if (response->bodyCut) {
+    return Fail(Errorf("product page larger than %d MiB", kProductPageLimit >> 20));
+  }
+  return std::move(response->body);
+}
+
+Result<std::vector<ProductInfo>> fetchSeriesProducts(const std::string& url,
+                                                     std::string_view typeCode) {
+  auto page = fetchProductPage(url);
+  if (!page) return Fail(page.error());
+  return parseMetricsProducts(*page, typeCode);
+}
 
 std::string_view productTypeForModel(std::string_view model) {
   for (const ModelType& row : kModelTypes) {

@@ -1,8 +1,12 @@
 #include "catalog/store_directory.h"
 
+#include "base/endpoints.h"
+#include "base/http.h"
 #include "base/json.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "base/url.h"
+#include "catalog/areas.h"
 
 namespace pickwell {
 namespace {
@@ -100,6 +104,25 @@ void AppendStore(const DirectoryStore& candidate, std::vector<Store>& out) {
 }
 
 }  // namespace
+
+Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode) {
+  auto area = areaFor(areaCode);
+  if (!area) return Fail(area.error());
+  // The page of the mainland-China site lists every locale; scheme and port
+  // follow the configured address.
+  auto site = ParseURL(CurrentEndpoints().appleStoreCN);
+  if (!site) return Fail(site.error());
+  std::string url = site->scheme + "://" + site->HostPort() + "/retail/storelist/";
+
+  HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(15)});
+  auto response =
+      client.Do(Context::Background(), HttpRequest{.url = url,
+                                                   .maxBodyBytes = kStoreDirectoryPageLimit,
+                                                   .overflow = BodyOverflow::kCut});
+  if (!response) return Fail(response.error());
+  if (response->status != 200) return Fail(Errorf("门店目录 HTTP %d", response->status));
+  return parseStoreDirectory(response->body, area->Locale);
+}
 
 Result<std::vector<Store>> parseStoreDirectory(std::string_view page, std::string_view locale) {
   std::optional<std::string_view> data = FirstCapture(kPageDataPattern, page);

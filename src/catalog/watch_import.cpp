@@ -114,24 +114,21 @@ std::vector<std::string> ColorForms(std::string_view color) {
 
 const RE2 kDivPattern("(?is)<div[^>]*>(.*?)</div>", BytewiseRegex());
 
-// Characters a percent-encoded path keeps as they are.
-bool KeptInPath(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("-._~!$&'()*+,;=:@/%").find(static_cast<char>(c)) !=
-         std::string_view::npos;
-}
-
-std::string PercentEncodePath(std::string_view path) {
+// Escapes the bytes an address may not hold as written (non-ASCII, blanks,
+// quotes, angle brackets, ...) with upper-case hex digits, leaving escapes
+// and the characters that give the address its structure alone.
+std::string EscapeLink(std::string_view link) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
   std::string out;
-  out.reserve(path.size());
-  for (unsigned char c : path) {
-    if (KeptInPath(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
+  out.reserve(link.size());
+  for (unsigned char c : link) {
+    if (c >= 0x80 || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
       out.push_back('%');
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
     }
   }
   return out;
@@ -145,16 +142,16 @@ std::optional<std::string> LinkPath(std::string_view link) {
   if (curl_url_set(url.get(), CURLUPART_URL, "http://base.invalid/", 0) != CURLUE_OK) {
     return std::nullopt;
   }
-  std::string text(link);
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
-                   CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK) {
+  std::string escaped = EscapeLink(link);
+  if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
     return std::nullopt;
   }
   char* path = nullptr;
   if (curl_url_get(url.get(), CURLUPART_PATH, &path, 0) != CURLUE_OK) return std::nullopt;
-  std::string encoded = PercentEncodePath(path);
+  std::string result(path);
   curl_free(path);
-  return encoded;
+  return result;
 }
 
 // The labels of one dimension's values, lower-cased, empty ones left out.

@@ -26,9 +26,11 @@ TEST(ParseProductInfoTest, SplitsNames) {
       {"iPhone 16 Pro 128 GB Black",
        "iphone16",
        {"iPhone 16 Pro 128", "GB", "黑色", "P1", "iphone16", ""}},
-      {"iPhone\u00a016\u3000128GB  Pink\u00a0", "iphone16",
+      {"iPhone\u00a016\u3000128GB  Pink\u00a0",
+       "iphone16",
        {"iPhone 16", "128GB", "粉色", "P1", "iphone16", ""}},
-      {"iPhone Duo 512GB Lavender", "iphoneduo",
+      {"iPhone Duo 512GB Lavender",
+       "iphoneduo",
        {"iPhone Duo", "512GB", "Lavender", "P1", "iphoneduo", ""}},
       {"iPhone Duo 256GB", "iphoneduo", {"iPhone Duo", "256GB", "", "P1", "iphoneduo", ""}},
       // No model words, no capacity word, too few words, empty name.

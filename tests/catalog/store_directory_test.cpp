@@ -29,8 +29,8 @@ TEST(ParseStoreDirectoryTest, ReadsEveryEntryOfTheLocaleStatesFirst) {
   // number skipped), then the second en_US entry.
   EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R001", "R033", "R900", "R001"}));
   EXPECT_EQ((*us)[0], (Store{"R001", "New York-Fifth Avenue", "New York", "New York", "10153"}));
-  EXPECT_EQ((*us)[1], (Store{"R033", "Santa Clara-Valley Fair", "California", "  Santa Clara ",
-                             "95050"}))
+  EXPECT_EQ((*us)[1],
+            (Store{"R033", "Santa Clara-Valley Fair", "California", "  Santa Clara ", "95050"}))
       << "the city is trimmed in the name only";
   EXPECT_EQ((*us)[2], (Store{"R900", "-Pop-up", "", "", ""})) << "a store without address";
   EXPECT_EQ((*us)[3].Province, "");
