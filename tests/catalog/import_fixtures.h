@@ -1,10 +1,14 @@
-// The hand-written pages under tests/catalog/fixtures/ that the import tests
-// read and serve.
+// Helpers of the import tests: the hand-written pages under
+// tests/catalog/fixtures/, and a fake Apple site on loopback HTTPS that both
+// store addresses point at while it lives.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
+#include "base/endpoints.h"
 #include "base/files.h"
+#include "support/fake_server.h"
 
 namespace pickwell::testing {
 
@@ -13,5 +17,27 @@ inline std::string ImportFixture(const std::string& name) {
   if (!text) throw std::runtime_error(text.error().message());
   return *text;
 }
+
+class FakeAppleSite {
+ public:
+  FakeAppleSite() : saved_(CurrentEndpoints()) {
+    UseTestAuthority();
+    Endpoints endpoints = CurrentEndpoints();
+    endpoints.appleStoreCN = server.BaseURL();
+    endpoints.appleStoreGlobal = server.BaseURL();
+    SetEndpoints(endpoints);
+  }
+  ~FakeAppleSite() { SetEndpoints(saved_); }
+
+  // Answers `path` with the fixture page `name`.
+  void Serve(const std::string& path, const std::string& name) {
+    server.On(path, FakeResponse{.body = ImportFixture(name)});
+  }
+
+  FakeServer server;
+
+ private:
+  Endpoints saved_;
+};
 
 }  // namespace pickwell::testing

@@ -94,3 +94,65 @@ TEST(ParseMetricsProductsTest, Failures) {
 
 }  // namespace
 }  // namespace pickwell
+
+namespace pickwell {
+namespace {
+
+using testing::FakeAppleSite;
+using testing::FakeResponse;
+
+TEST(FetchProductPageTest, SendsTheBrowserHeadersAndReadsTheSeries) {
+  FakeAppleSite apple;
+  apple.Serve("/shop/buy-iphone/iphone-16", "iphone-16.html");
+
+  ::testing::internal::CaptureStderr();
+  auto products =
+      fetchSeriesProducts(apple.server.BaseURL() + "/shop/buy-iphone/iphone-16", "iphone16");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(products) << products.error().message();
+  EXPECT_EQ(*products, (std::vector<ProductInfo>{
+                           {"iPhone 16", "128GB", "粉色", "MYEA3LL/A", "iphone16", ""},
+                           {"iPhone 16 Plus", "256GB", "群青色", "MYEB3LL/A", "iphone16plus", ""},
+                       }));
+
+  auto requests = apple.server.RequestsTo("/shop/buy-iphone/iphone-16");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("User-Agent"),
+            "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36");
+  EXPECT_EQ(requests[0].Header("Accept"),
+            "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+  EXPECT_EQ(requests[0].Header("Accept-Language"), "zh-CN,zh;q=0.9");
+}
+
+TEST(FetchProductPageTest, Failures) {
+  FakeAppleSite apple;
+  apple.server.On("/redirected", FakeResponse{.status = 302, .headers = {{"Location", "/gone"}}});
+  apple.server.On("/huge", FakeResponse{.body = std::string(kProductPageLimit + 1, 'x')});
+  apple.server.On("/limit", FakeResponse{.body = std::string(kProductPageLimit, 'x')});
+  std::string base = apple.server.BaseURL();
+
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"/missing", "status code: 404"},
+      {"/redirected", "status code: 404"},  // redirects are followed
+      {"/huge", "product page larger than 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    auto page = fetchProductPage(base + c.path);
+    ASSERT_FALSE(page) << c.path;
+    EXPECT_EQ(page.error().message(), c.error);
+  }
+  auto atLimit = fetchProductPage(base + "/limit");
+  ASSERT_TRUE(atLimit) << atLimit.error().message();
+  EXPECT_EQ(atLimit->size(), kProductPageLimit);
+
+  auto unreachable = fetchProductPage("https://127.0.0.1:1/shop");
+  ASSERT_FALSE(unreachable);
+  EXPECT_TRUE(unreachable.error().message().starts_with("request failed: Get "))
+      << unreachable.error().message();
+}
+
+}  // namespace
+}  // namespace pickwell

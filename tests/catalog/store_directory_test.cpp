@@ -94,3 +94,82 @@ TEST(ParseStoreDirectoryTest, KeysMatchExactlyFirstThenWithoutLetterCase) {
 
 }  // namespace
 }  // namespace pickwell
+
+namespace pickwell {
+namespace {
+
+using testing::FakeAppleSite;
+using testing::FakeResponse;
+
+TEST(FetchStoreDirectoryTest, ReadsTheAreaFromTheOnePage) {
+  FakeAppleSite apple;
+  apple.Serve("/retail/storelist/", "storelist.html");
+
+  auto us = fetchStoreDirectory("us");
+  ASSERT_TRUE(us) << us.error().message();
+  EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R001", "R033", "R900", "R001"}));
+  auto cn = fetchStoreDirectory("cn");
+  ASSERT_TRUE(cn) << cn.error().message();
+  EXPECT_EQ(cn->size(), 3u);
+  auto sg = fetchStoreDirectory("sg");
+  ASSERT_FALSE(sg);
+  EXPECT_EQ(sg.error().message(), "官网未返回该地区门店，已保留本地数据");
+
+  ASSERT_EQ(apple.server.Requests().size(), 3u);
+  for (const auto& request : apple.server.Requests()) {
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, "/retail/storelist/");
+    EXPECT_FALSE(request.HasHeader("Accept-Language"));
+  }
+}
+
+TEST(FetchStoreDirectoryTest, Failures) {
+  FakeAppleSite apple;
+  apple.server.On("/retail/storelist/", FakeResponse{.status = 503, .body = "busy"});
+
+  auto refused = fetchStoreDirectory("uk");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "门店目录 HTTP 503");
+
+  auto unsupported = fetchStoreDirectory("CN");
+  ASSERT_FALSE(unsupported);
+  EXPECT_EQ(unsupported.error().message(), "不支持的地区");
+  EXPECT_EQ(apple.server.Requests().size(), 1u) << "an unsupported area sends nothing";
+}
+
+TEST(FetchStoreDirectoryTest, ReadsOnlyTheFirstEightMiB) {
+  FakeAppleSite apple;
+  std::string page = ImportFixture("storelist.html");
+  std::string padding(kStoreDirectoryPageLimit, ' ');
+  size_t scriptEnd = page.find("</script>", page.find("__NEXT_DATA__"));
+
+  // Padding after the data script: the cut body still holds it.
+  apple.server.On("/retail/storelist/", FakeResponse{.body = page + padding});
+  auto fits = fetchStoreDirectory("au");
+  ASSERT_TRUE(fits) << fits.error().message();
+  EXPECT_EQ(fits->size(), 1u);
+
+  // Padding inside the data: the script ends beyond the limit.
+  std::string spread = page;
+  spread.insert(scriptEnd, padding);
+  apple.server.On("/retail/storelist/", FakeResponse{.body = spread});
+  auto cut = fetchStoreDirectory("au");
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().message(), "门店目录格式暂不支持");
+}
+
+TEST(FetchStoreDirectoryTest, TransportFailureIsReturnedUnchanged) {
+  Endpoints saved = CurrentEndpoints();
+  Endpoints endpoints = saved;
+  endpoints.appleStoreCN = "https://127.0.0.1:1";  // nothing listens there
+  SetEndpoints(endpoints);
+  auto stores = fetchStoreDirectory("cn");
+  SetEndpoints(saved);
+  ASSERT_FALSE(stores);
+  EXPECT_TRUE(
+      stores.error().message().starts_with("Get \"https://127.0.0.1:1/retail/storelist/\": "))
+      << stores.error().message();
+}
+
+}  // namespace
+}  // namespace pickwell
