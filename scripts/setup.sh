@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config ccache clang-format
   libcurl4-openssl-dev nlohmann-json3-dev libfmt-dev libre2-dev libssl-dev
-  libcpp-httplib-dev libwxgtk-webview3.2-dev
+  libcpp-httplib-dev libwxgtk-webview3.2-dev libsimdjson-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 tzdata ca-certificates
   # page build and browser tests

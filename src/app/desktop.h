@@ -21,6 +21,7 @@
 
 #include "app/shell.h"
 #include "app/state.h"
+#include "apple/store_urls.h"
 #include "base/clock.h"
 #include "base/context.h"
 #include "base/thread_annotations.h"
@@ -28,8 +29,6 @@
 
 namespace pickwell {
 
-// Result of a pickup query: "store number.part number" → can be picked up now.
-using PickupAvailability = std::map<std::string, bool>;
 using StockQuery = std::function<Result<PickupAvailability>(
     const Context&, const Area&, const Store&, const std::vector<Product>&)>;
 using StockFoundHook = std::function<void(const Context&, uint64_t generation, const Target&)>;
