@@ -26,6 +26,8 @@
 #include "base/context.h"
 #include "base/thread_annotations.h"
 #include "catalog/catalog.h"
+#include "catalog/data_files.h"
+#include "catalog/store_service.h"
 
 namespace pickwell {
 
@@ -49,6 +51,25 @@ class Desktop {
   // Set before startup: the user's configuration directory to use instead of
   // the platform's (command-line option --config-dir). Empty: the platform's.
   std::string configDirOverride;
+  // Set before startup: where the optional store and product data files are
+  // looked for. Empty fields: the executable's folder and the working
+  // directory.
+  DataFolders dataFolders;
+
+  // Test seam: the settings path startup() would derive from the
+  // configuration directory. Call before any other operation, never together
+  // with startup().
+  void SetSettingsPathForTesting(std::string path) { settingsPath = std::move(path); }
+
+  // ---- Catalogue ----
+
+  // The catalogue of an area: all areas, the area's stores and its sorted
+  // products. Assembled on the first call per area from the product data
+  // (a product cache beside the settings wins), the area's stores (merged
+  // with the store cache), then kept for the life of the process.
+  // Fails with "不支持的地区" for an unknown area code, or with the product
+  // loader's error when no product data can be had.
+  Result<Catalog> GetCatalog(const std::string& areaCode);
 
  private:
   Shell& shell_;
@@ -65,6 +86,7 @@ class Desktop {
   std::string reported GUARDED_BY(mu);  // alert key of the last uploaded observation
   Mutex catalogMu;
   std::unordered_map<std::string, Catalog> catalog GUARDED_BY(catalogMu);  // area code → catalogue
+  StoreService storeService GUARDED_BY(catalogMu);  // the process's store lists by locale
 };
 
 }  // namespace pickwell

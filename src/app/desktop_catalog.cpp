@@ -1,0 +1,33 @@
+// Desktop: the catalogue of an area, assembled once and kept.
+#include "app/desktop.h"
+#include "catalog/areas.h"
+#include "catalog/catalog_cache.h"
+
+namespace pickwell {
+
+Result<Catalog> Desktop::GetCatalog(const std::string& areaCode) {
+  auto area = areaFor(areaCode);
+  if (!area) return Fail(area.error());
+
+  MutexLock lock(catalogMu);
+  if (auto filed = catalog.find(areaCode); filed != catalog.end()) return filed->second;
+
+  // A cache from the last refresh beats the data files and built-in data, and
+  // also stands in when they fail.
+  Result<ProductData> products = LoadProductData(areaCode, dataFolders);
+  if (!settingsPath.empty()) {
+    if (auto cached = ReadProductCache(settingsPath, areaCode)) products = std::move(*cached);
+  }
+  if (!products) return Fail(products.error());
+
+  std::vector<Store> stores = storeService.ByArea(*area, dataFolders);
+  if (!settingsPath.empty()) {
+    if (auto cached = ReadStoreCache(settingsPath, areaCode)) stores = mergeStores(stores, *cached);
+  }
+
+  Catalog assembled{SupportedAreas(), std::move(stores), catalogProducts(products->Products)};
+  catalog[areaCode] = assembled;
+  return assembled;
+}
+
+}  // namespace pickwell

@@ -1,0 +1,198 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <climits>
+#include <thread>
+
+#include "app/desktop.h"
+#include "catalog/areas.h"
+#include "catalog/builtin_data.h"
+#include "catalog/catalog_cache.h"
+#include "support/null_shell.h"
+#include "support/temp_dir.h"
+
+namespace pickwell {
+namespace {
+
+using testing::NullShell;
+using testing::TempDir;
+
+constexpr char kCachedProducts[] = R"({"update_time":"2026-09-12T21:03:20+08:00","area_code":"cn",
+  "products":{"Cached Phone":[{"Model":"Cached Phone","Capacity":"1TB","Color":"Gold",
+  "Code":"MCACH3CH/A","Type":"iphoneduo","PurchasePath":""}]}})";
+
+// A Desktop whose data folders and settings folder are private temporary
+// folders, so no real file takes part.
+class GetCatalogTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Desktop> newDesktop(bool withSettings = true) {
+    auto desktop = std::make_unique<Desktop>(shell);
+    desktop->dataFolders = DataFolders{dir.Sub("exe"), dir.Sub("cwd")};
+    if (withSettings) desktop->SetSettingsPathForTesting(settingsPath);
+    return desktop;
+  }
+  void writeProductCache(const std::string& code, const std::string& text) {
+    dir.Write("config/catalogs/" + code + ".json", text);
+  }
+  void writeStoreCache(const std::string& code, const std::string& text) {
+    dir.Write("config/catalogs/" + code + "-stores.json", text);
+  }
+  static std::vector<Store> builtinStores(const std::string& code) {
+    return DecodeJson<StoreData>(*GetStoreData(code), "StoreData")->Stores;
+  }
+
+  NullShell shell;
+  TempDir dir;
+  std::string settingsPath = dir.Sub("config/settings.json");
+};
+
+TEST_F(GetCatalogTest, UnsupportedAreaCodes) {
+  auto desktop = newDesktop();
+  for (const char* code : {"CN", "", "xx"}) {
+    auto catalog = desktop->GetCatalog(code);
+    ASSERT_FALSE(catalog);
+    EXPECT_EQ(catalog.error().message(), "不支持的地区");
+  }
+}
+
+TEST_F(GetCatalogTest, AssemblesBuiltinDataForEveryArea) {
+  auto desktop = newDesktop();
+  ::testing::internal::CaptureStderr();
+  for (const Area& area : SupportedAreas()) {
+    auto catalog = desktop->GetCatalog(area.ShortCode);
+    ASSERT_TRUE(catalog) << catalog.error().message();
+    EXPECT_EQ(catalog->Areas, SupportedAreas());
+    if (area.ShortCode == "sg") {
+      EXPECT_EQ(catalog->Stores, BuiltinStoreTable().at("en_SG"));
+    } else {
+      EXPECT_EQ(catalog->Stores, builtinStores(area.ShortCode));
+    }
+    EXPECT_EQ(catalog->Products.size(), 79u) << area.ShortCode;
+    EXPECT_TRUE(std::is_sorted(catalog->Products.begin(), catalog->Products.end(),
+                               [](const ProductInfo& a, const ProductInfo& b) {
+                                 return a.Model + a.Capacity + a.Color <
+                                        b.Model + b.Capacity + b.Color;
+                               }));
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(GetCatalogTest, ProductCacheWinsEvenOverABrokenProductFile) {
+  dir.Write("exe/data/product/product_data_cn.json", "{not json");
+  auto without = newDesktop()->GetCatalog("cn");
+  ASSERT_FALSE(without);
+  EXPECT_THAT(without.error().message(), ::testing::StartsWith("failed to parse product data "));
+
+  writeProductCache("cn", kCachedProducts);
+  auto with = newDesktop()->GetCatalog("cn");
+  ASSERT_TRUE(with) << with.error().message();
+  ASSERT_EQ(with->Products.size(), 1u);
+  EXPECT_EQ(with->Products[0].Code, "MCACH3CH/A");
+  EXPECT_EQ(with->Products[0].Color, "金色");  // cached colours are normalised too
+}
+
+TEST_F(GetCatalogTest, UnusableProductCachesAreIgnored) {
+  const char* caches[] = {
+      R"({"area_code":"hk","products":{"X":[{"Code":"MX"}]}})",  // another area
+      R"({"area_code":"CN","products":{"X":[{"Code":"MX"}]}})",  // compared exactly
+      R"({"area_code":"cn","products":{}})",                     // no group
+      R"({"products":{"X":[{"Code":"MX"}]}})",                   // no area
+      R"({"area_code":"cn","products":[]})",                     // wrong shape
+      "{\"area_code\":\"cn\",",                                  // truncated
+      "",
+  };
+  for (const char* cache : caches) {
+    writeProductCache("cn", cache);
+    auto catalog = newDesktop()->GetCatalog("cn");
+    ASSERT_TRUE(catalog) << cache;
+    EXPECT_EQ(catalog->Products.size(), 79u) << cache;
+  }
+}
+
+TEST_F(GetCatalogTest, StoreCacheIsMergedOverTheStores) {
+  std::vector<Store> builtin = builtinStores("cn");
+  writeStoreCache("cn", R"([{"StoreNumber":"R320","CityStoreName":"北京-三里屯 新","Province":""},
+                            {"StoreNumber":"R999","CityStoreName":"新店"},
+                            {"CityStoreName":"no number"}])");
+  auto catalog = newDesktop()->GetCatalog("cn");
+  ASSERT_TRUE(catalog);
+  ASSERT_EQ(catalog->Stores.size(), builtin.size() + 1);
+  EXPECT_EQ(catalog->Stores[0].CityStoreName, "北京-三里屯 新");
+  EXPECT_EQ(catalog->Stores[0].Province, builtin[0].Province);
+  EXPECT_EQ(catalog->Stores.back(), (Store{"R999", "新店", "", "", ""}));
+
+  for (const char* bad : {"{", R"({"stores":[]})", R"([{"StoreNumber":1}])"}) {
+    writeStoreCache("cn", bad);
+    auto plain = newDesktop()->GetCatalog("cn");
+    ASSERT_TRUE(plain) << bad;
+    EXPECT_EQ(plain->Stores, builtin) << bad;
+  }
+}
+
+TEST_F(GetCatalogTest, SecondCallReadsNoFile) {
+  auto desktop = newDesktop();
+  writeProductCache("cn", kCachedProducts);
+  auto first = desktop->GetCatalog("cn");
+  ASSERT_TRUE(first);
+
+  writeProductCache("cn", R"({"area_code":"cn","products":{"X":[{"Code":"CHANGED"}]}})");
+  writeStoreCache("cn", R"([{"StoreNumber":"R777"}])");
+  dir.Write("exe/data/product/product_data_cn.json", "{not json");
+  auto second = desktop->GetCatalog("cn");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Products, first->Products);
+  EXPECT_EQ(second->Stores, first->Stores);
+}
+
+TEST_F(GetCatalogTest, FailedAssemblyIsNotFiled) {
+  auto desktop = newDesktop();
+  std::string file = dir.Write("exe/data/product/product_data_uk.json", "[");
+  EXPECT_FALSE(desktop->GetCatalog("uk"));
+  ::unlink(file.c_str());
+  auto catalog = desktop->GetCatalog("uk");
+  ASSERT_TRUE(catalog) << catalog.error().message();
+  EXPECT_EQ(catalog->Products.size(), 79u);
+}
+
+TEST_F(GetCatalogTest, WithoutSettingsPathNoCacheIsRead) {
+  // Without a settings path, a cache folder relative to the working
+  // directory must not be mistaken for the cache.
+  TempDir cwd;
+  cwd.Write("catalogs/cn.json", kCachedProducts);
+  cwd.Write("catalogs/cn-stores.json", R"([{"StoreNumber":"R777"}])");
+  char previous[PATH_MAX];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(cwd.path().c_str()), 0);
+  auto catalog = newDesktop(/*withSettings=*/false)->GetCatalog("cn");
+  ASSERT_EQ(::chdir(previous), 0);
+
+  ASSERT_TRUE(catalog);
+  EXPECT_EQ(catalog->Products.size(), 79u);
+  EXPECT_EQ(catalog->Stores, builtinStores("cn"));
+}
+
+TEST_F(GetCatalogTest, ConcurrentCallsAgree) {
+  auto desktop = newDesktop();
+  ::testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  std::vector<std::vector<Catalog>> results(4);
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (const Area& area : SupportedAreas())
+        results[t].push_back(*desktop->GetCatalog(area.ShortCode));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ::testing::internal::GetCapturedStderr();
+  for (size_t t = 1; t < results.size(); ++t) {
+    for (size_t a = 0; a < SupportedAreas().size(); ++a) {
+      EXPECT_EQ(results[t][a].Stores, results[0][a].Stores);
+      EXPECT_EQ(results[t][a].Products, results[0][a].Products);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pickwell
