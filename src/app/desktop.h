@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,7 +72,22 @@ class Desktop {
   // loader's error when no product data can be had.
   Result<Catalog> GetCatalog(const std::string& areaCode);
 
+  // Brings the area's catalogue up to date from Apple's store-list page and
+  // its six product series pages, adding and updating but never dropping a
+  // store or product, files it and rewrites the area's cache files (even
+  // when both imports fail). Refused with "请先暂停监控，再更新目录" while
+  // monitoring runs. Fails when an import failed ("产品：..." and/or
+  // "门店：...", one line each), after filing what the other side brought.
+  Result<Catalog> RefreshCatalog(const std::string& areaCode) EXCLUDES(mu, catalogMu);
+
  private:
+  // What a refresh gives: the filed catalogue, an error, or both.
+  struct CatalogRefresh {
+    std::optional<Catalog> catalog = {};
+    std::optional<Error> error = {};
+  };
+  CatalogRefresh refreshCatalog(const std::string& areaCode) EXCLUDES(mu, catalogMu);
+
   Shell& shell_;
   Clock& clock_;
 

@@ -3,12 +3,28 @@
 // store addresses point at while it lives.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "base/endpoints.h"
 #include "base/files.h"
+#include "catalog/records.h"
 #include "support/fake_server.h"
+
+namespace pickwell {
+
+// Readable test failures for the records the imports make.
+inline void PrintTo(const ProductInfo& p, std::ostream* os) {
+  *os << "{" << p.Model << " | " << p.Capacity << " | " << p.Color << " | " << p.Code << " | "
+      << p.Type << " | " << p.PurchasePath << "}";
+}
+inline void PrintTo(const Store& s, std::ostream* os) {
+  *os << "{" << s.StoreNumber << " | " << s.CityStoreName << " | " << s.Province << " | " << s.City
+      << " | " << s.District << "}";
+}
+
+}  // namespace pickwell
 
 namespace pickwell::testing {
 
