@@ -31,6 +31,11 @@ using OrderedJson = nlohmann::ordered_json;
 // Parses one JSON document. The error carries the parser's message.
 Result<Json> ParseJson(std::string_view text);
 Result<OrderedJson> ParseOrderedJson(std::string_view text);
+// Parses a large document of which only some members matter: object members
+// whose key equals none of `keys` without regard to letter case are skipped
+// without being built. What FieldReader reads with those keys is the same as
+// from the whole document.
+Result<Json> ParseJsonKeeping(std::string_view text, const std::vector<std::string_view>& keys);
 // Parses the one JSON value at the start of `text` (white space may come
 // first) and ignores whatever follows it, for documents embedded in pages.
 Result<Json> ParseJsonPrefix(std::string_view text);

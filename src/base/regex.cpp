@@ -8,12 +8,16 @@ RE2::Options BytewiseRegex() {
   return options;
 }
 
-std::optional<std::string_view> FirstCapture(const RE2& pattern, std::string_view text) {
-  re2::StringPiece capture;
-  if (!RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern, &capture)) {
+std::optional<std::string_view> ElementContent(const RE2& pattern, std::string_view text,
+                                               size_t closingTagLength) {
+  re2::StringPiece match;
+  if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
+                     &match, 1)) {
     return std::nullopt;
   }
-  return std::string_view(capture.data(), capture.size());
+  std::string_view element(match.data(), match.size());
+  size_t contentStart = element.find('>') + 1;
+  return element.substr(contentStart, element.size() - closingTagLength - contentStart);
 }
 
 }  // namespace pickwell

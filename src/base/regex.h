@@ -17,8 +17,13 @@ namespace pickwell {
 // Options for a byte-wise pattern.
 RE2::Options BytewiseRegex();
 
-// The first capture group of the leftmost match of `pattern` in `text`, or
-// nothing when there is no match.
-std::optional<std::string_view> FirstCapture(const RE2& pattern, std::string_view text);
+// For a pattern that matches one whole element, "<tag ...>content</tag>",
+// with an opening tag that cannot hold ">" (written with [^>]) and a closing
+// tag of `closingTagLength` bytes: the content of the leftmost match, which
+// is what a lazy group between the two tags captures. Only the bounds of the
+// match are searched for, which lets RE2 stay on its fast path on pages of
+// several megabytes.
+std::optional<std::string_view> ElementContent(const RE2& pattern, std::string_view text,
+                                               size_t closingTagLength);
 
 }  // namespace pickwell

@@ -1,5 +1,7 @@
 #include "catalog/product_import.h"
 
+#include <cstring>
+
 #include "base/http.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -147,7 +149,8 @@ ProductInfo parseProductInfo(std::string_view name, std::string_view partNumber,
 
 Result<std::vector<ProductInfo>> parseMetricsProducts(std::string_view page,
                                                       std::string_view typeCode) {
-  std::optional<std::string_view> script = FirstCapture(kMetricsPattern, page);
+  std::optional<std::string_view> script =
+      ElementContent(kMetricsPattern, page, std::strlen("</script>"));
   if (!script) return Fail("metrics data not found in HTML");
   auto metrics = DecodeJson<MetricsDocument>(*script, "metrics");
   if (!metrics) return Fail(Errorf("failed to parse metrics data: %v", metrics.error()));

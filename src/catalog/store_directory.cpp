@@ -1,5 +1,7 @@
 #include "catalog/store_directory.h"
 
+#include <cstring>
+
 #include "base/endpoints.h"
 #include "base/http.h"
 #include "base/json.h"
@@ -125,13 +127,21 @@ Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode) {
 }
 
 Result<std::vector<Store>> parseStoreDirectory(std::string_view page, std::string_view locale) {
-  std::optional<std::string_view> data = FirstCapture(kPageDataPattern, page);
+  std::optional<std::string_view> data =
+      ElementContent(kPageDataPattern, page, std::strlen("</script>"));
   if (!data) return Fail("门店目录格式暂不支持");
-  auto decoded = DecodeJson<DirectoryPage>(*data, "page data");
-  if (!decoded) return Fail(decoded.error());
+  // The page data hold much more than the stores; only the members read
+  // below are built.
+  static const std::vector<std::string_view> kReadKeys = {
+      "Props", "PageProps", "StoreList", "Locale", "States",     "State",    "Store",
+      "ID",    "Name",      "Address",   "City",   "PostalCode", "StateName"};
+  auto parsed = ParseJsonKeeping(*data, kReadKeys);
+  if (!parsed) return Fail(parsed.error());
+  DirectoryPage decoded;
+  if (auto read = DecodeValue(*parsed, decoded, "page data"); !read) return Fail(read.error());
 
   std::vector<Store> stores;
-  for (const DirectoryLocale& entry : decoded->Props.PageProps.StoreList) {
+  for (const DirectoryLocale& entry : decoded.Props.PageProps.StoreList) {
     if (entry.Locale != locale) continue;
     for (const DirectoryStore& candidate : entry.States) AppendStore(candidate, stores);
     for (const DirectoryGroup& group : entry.State) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -384,7 +385,8 @@ std::string watchDisplayLabel(const WatchDisplayValues& displayValues, std::stri
   if (!FromJson(raw->second, entry)) return {};
   if (!entry.text.empty()) return cleanHTMLText(entry.text);
   if (dimension == kWatchMaterialDimension) {
-    if (std::optional<std::string_view> inner = FirstCapture(kDivPattern, entry.header)) {
+    if (std::optional<std::string_view> inner =
+            ElementContent(kDivPattern, entry.header, std::strlen("</div>"))) {
       return cleanHTMLText(*inner);
     }
   }
