@@ -11,11 +11,15 @@ packages=(
   libcpp-httplib-dev libwxgtk-webview3.2-dev libsimdjson-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 tzdata ca-certificates
-  # page build and browser tests
-  nodejs npm chromium
+  # browser tests
+  chromium
   # the window under a virtual display, screenshots, CJK text
   xvfb xauth dbus-x11 imagemagick fonts-noto-cjk
 )
+
+# The page build needs Node.js with npm: Debian's, or the newer one a machine
+# may already have (its nodejs package carries npm and conflicts with Debian's).
+command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "app/app_info.h"
 #include "app/shell.h"
 #include "app/state.h"
 #include "apple/store_urls.h"
@@ -80,7 +82,64 @@ class Desktop {
   // "门店：...", one line each), after filing what the other side brought.
   Result<Catalog> RefreshCatalog(const std::string& areaCode) EXCLUDES(mu, catalogMu);
 
+  // --- Application shell ---------------------------------------------------
+  // Lifecycle hooks called by the window shell (and browser mode); never
+  // reachable from the page.
+
+  // Runs once before any page call is let through: keeps the application
+  // context (the parent of every monitoring context) and loads the settings.
+  void startup(const Context& appCtx);
+  // Runs when the window closes: ends the monitoring session. Writes nothing.
+  void shutdown(const Context& appCtx);
+
+  AppInfo GetAppInfo();
+  // Answers at once from the build's version; contacts nothing.
+  Result<UpdateInfo> CheckForUpdates();
+  // Updates are installed by hand from the maker's site: always fails.
+  Result<void> InstallUpdate();
+  // Open one fixed page of the maker in the default browser.
+  void OpenShop();
+  void OpenUsageArticle();
+  void OpenFeedback();
+  void OpenDownloads();
+
+  // --- Targets and state (targets.cpp) -------------------------------------
+
+  // A deep copy of the state: shares nothing with the live state. Holds `mu`
+  // only for the copy; callers encode it after the lock is released.
+  State GetState() EXCLUDES(mu);
+  // Adds one target per store for the part number in the area; answers how
+  // many were new. All or nothing: a failure adds none.
+  Result<int> AddTargets(const std::string& areaCode, const std::vector<std::string>& storeNumbers,
+                         const std::string& partNumber) EXCLUDES(mu, catalogMu);
+  // Removes every target with the id; an unknown id is no failure.
+  Result<void> RemoveTarget(const std::string& id) EXCLUDES(mu);
+  Result<void> ClearTargets() EXCLUDES(mu);
+
+  // --- Settings (settings.cpp) ---------------------------------------------
+
+  // Sets (or, when blank, removes) the Bark push address and saves it.
+  Result<void> SaveBark(const std::string& address) EXCLUDES(mu);
+  // Imports the targets and Bark address of a previous-generation settings
+  // file the user picks; answers how many targets were new (0 on cancel).
+  Result<int> ImportLegacy() EXCLUDES(mu);
+
  private:
+  friend class DesktopTestPeer;  // tests reach the internal steps through it
+
+  // Targets and state.
+  void addLog(const std::string& message) EXCLUDES(mu);
+  void logLocked(const std::string& message) REQUIRES(mu);
+  // Appends the candidates whose ids are not in the list yet (nor earlier
+  // among the candidates); answers how many.
+  int appendNewTargetsLocked(std::vector<Target> candidates) REQUIRES(mu);
+
+  // Settings.
+  void loadSettings() EXCLUDES(mu);
+  void preserveDamagedSettings() EXCLUDES(mu);
+  Result<void> saveLocked() REQUIRES(mu);
+
+  // Catalogue refresh.
   // What a refresh gives: the filed catalogue, an error, or both.
   struct CatalogRefresh {
     std::optional<Catalog> catalog = {};
@@ -94,6 +153,7 @@ class Desktop {
   Mutex mu;
   // The application context from startup(): parent of every monitoring context.
   Context ctx = Context::Background();
+  CancelFunc endApplication_;              // ends ctx; written once by startup()
   CancelFunc cancel GUARDED_BY(mu);        // ends the current monitoring context
   uint64_t generation GUARDED_BY(mu) = 0;  // number of the current monitoring session
   State state GUARDED_BY(mu);
@@ -104,5 +164,8 @@ class Desktop {
   std::unordered_map<std::string, Catalog> catalog GUARDED_BY(catalogMu);  // area code → catalogue
   StoreService storeService GUARDED_BY(catalogMu);  // the process's store lists by locale
 };
+
+// The application's Desktop, wired to the real services.
+std::unique_ptr<Desktop> NewDesktop(Shell& shell);
 
 }  // namespace pickwell

@@ -1,7 +1,8 @@
 // The monitoring state the page reads: Target, Entry and State, with the
-// status and phase texts.
+// status and phase texts and their JSON forms.
 //
-// Thread safety: plain values; Desktop guards its State with its lock.
+// Thread safety: plain values and pure functions; Desktop guards its State
+// with its lock.
 #pragma once
 
 #include <optional>
@@ -61,5 +62,21 @@ struct State {
   std::vector<Entry> logs;
   std::optional<Target> alert;
 };
+
+// The id of a target: area code ":" store number ":" part number.
+std::string targetID(const std::string& areaCode, const std::string& storeNumber,
+                     const std::string& partNumber);
+
+// A target just added to the list: status "等待", not yet checked.
+Target NewTarget(std::string id, const Area& area, const Store& store, const Product& product);
+
+// Keys id, area, store, product, status, checkedAt, detail.
+OrderedJson ToJson(const Target& target);
+Result<void> FromJson(const Json& value, Target& out);
+// Keys time, message.
+OrderedJson ToJson(const Entry& entry);
+// Keys items, running, phase, nextAt, barkConfigured, logs, alert; the lists
+// are always arrays and a missing alert is null.
+OrderedJson ToJson(const State& state);
 
 }  // namespace pickwell

@@ -1,8 +1,10 @@
-// The application's version, reported by the command line and the page.
+// The application's version and source repository, reported by the command
+// line and the page.
 #pragma once
 
 namespace pickwell {
 
 inline constexpr const char kVersion[] = "2.0.29";
+inline constexpr const char kRepository[] = "Norvane/pickwell-15";
 
 }  // namespace pickwell

@@ -1,37 +1,62 @@
-// Entry of the pickwell executable: parses the command line.
+// Entry of the pickwell executable: reads the command line, builds Desktop
+// and runs it in the window or in browser mode.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/desktop.h"
 #include "app/version.h"
+#include "base/endpoints.h"
+#include "shell/bindings.h"
+#include "shell/browser_mode.h"
+#include "shell/command_line.h"
+#include "shell/terminal_shell.h"
+#include "shell/window.h"
 
-namespace {
-
-constexpr const char kUsage[] =
-    "Usage: pickwell [options]\n"
-    "\n"
-    "Watches Apple Store in-store pickup availability.\n"
-    "\n"
-    "Options:\n"
-    "  --version   print the version and exit\n"
-    "  --help      print this help and exit\n";
-
-}  // namespace
+using namespace pickwell;
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--version") {
-      std::printf("%s\n", pickwell::kVersion);
-      return 0;
-    }
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "pickwell: unknown option %s (see pickwell --help)\n", arg.c_str());
+  auto options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) {
+    std::fprintf(stderr, "pickwell: %s\n", options.error().message().c_str());
     return 2;
   }
-  std::fputs("pickwell: the window is not available in this build yet\n", stderr);
-  return 1;
+  if (options->showHelp) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options->showVersion) {
+    std::printf("%s\n", kVersion);
+    return 0;
+  }
+  if (!options->endpointsFile.empty()) {
+    auto endpoints = LoadEndpointsFile(options->endpointsFile);
+    if (!endpoints) {
+      std::fprintf(stderr, "pickwell: %s\n", endpoints.error().message().c_str());
+      return 2;
+    }
+    SetEndpoints(std::move(*endpoints));
+  }
+
+  if (options->serve) {
+    TerminalShell shell;
+    auto desktop = NewDesktop(shell);
+    desktop->configDirOverride = options->configDir;
+    Dispatcher dispatcher;
+    RegisterDesktopOperations(dispatcher, *desktop);
+    return RunBrowserMode(*desktop, dispatcher, options->listenHost, options->listenPort);
+  }
+
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fputs(
+        "pickwell: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+        "run pickwell --serve for browser mode\n",
+        stderr);
+    return 1;
+  }
+  WindowOptions window;
+  window.configDir = options->configDir;
+  window.traceBridge = options->traceBridge;
+  return RunWindow(argc, argv, window);
 }

@@ -8,6 +8,7 @@
 #include "catalog/colors.h"
 #include "catalog/product_refresh.h"
 #include "import_fixtures.h"
+#include "support/desktop_peer.h"
 #include "support/null_shell.h"
 #include "support/temp_dir.h"
 
@@ -209,6 +210,19 @@ TEST_F(RefreshCatalogTest, UnsupportedAreaFetchesNothing) {
   ASSERT_FALSE(refreshed);
   EXPECT_EQ(refreshed.error().message(), "不支持的地区");
   EXPECT_TRUE(apple.server.Requests().empty());
+}
+
+TEST_F(RefreshCatalogTest, RefusedWhileMonitoringRuns) {
+  auto desktop = NewDesktop();
+  DesktopTestPeer::SetRunning(*desktop, true);
+  auto refused = desktop->RefreshCatalog("us");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "请先暂停监控，再更新目录");
+  EXPECT_TRUE(apple.server.Requests().empty());
+  EXPECT_FALSE(ReadFile(ProductCachePath(settingsPath, "us")));
+
+  DesktopTestPeer::SetRunning(*desktop, false);
+  EXPECT_TRUE(desktop->RefreshCatalog("us"));
 }
 
 TEST(MergeProductsTest, ReplacesByCodeAppendsAndSorts) {

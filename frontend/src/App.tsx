@@ -1,0 +1,149 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { callDesktop, errorText } from "./bridge";
+import { useMessage } from "./message";
+import { closedFlags, initialSnapshot, type OpenFlags, type Page } from "./page";
+import type { AppInfo, State, UpdateInfo } from "./types";
+import { defaultArea, useCatalog } from "./useCatalog";
+import { CatalogOverlay } from "./components/CatalogOverlay";
+import { Header } from "./components/Header";
+import { ShopRack } from "./components/ShopRack";
+import { TitleBar } from "./components/TitleBar";
+import { Toast } from "./components/Toast";
+import { Workspace } from "./components/Workspace";
+
+export const pollIntervalMs = 800;
+export const clockIntervalMs = 1000;
+
+export function App() {
+  const [snapshot, setSnapshot] = useState<State>(initialSnapshot);
+  const [busy, setBusy] = useState(false);
+  const [open, setOpenFlags] = useState<OpenFlags>(closedFlags);
+  const [notifications, setNotifications] = useState(false);
+  const { message, showMessage, closeMessage } = useMessage();
+  const { stop: stopCatalog, ...catalogState } = useCatalog(showMessage);
+  const { catalogLoading, loadCatalog } = catalogState;
+  const [barkEntry, setBarkEntry] = useState("");
+  const [appInfo, setAppInfo] = useState<AppInfo>({ platform: "", version: "", repository: "" });
+  const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
+  const [checking, setChecking] = useState(false);
+  const [now, setNow] = useState(() => Date.now());
+  const checkingNow = useRef(false);
+  const alive = useRef(true); // false once the page goes away: late answers are dropped
+
+  const setOpen = useCallback((name: keyof OpenFlags, value: boolean) => {
+    setOpenFlags((flags) => ({ ...flags, [name]: value }));
+  }, []);
+
+  const refreshState = useCallback(async () => {
+    const answer = await callDesktop<State>("GetState");
+    if (alive.current) setSnapshot(answer);
+  }, []);
+
+  const runAction = useCallback(
+    async (action: () => Promise<void>) => {
+      setBusy(true);
+      try {
+        await action();
+        await refreshState();
+      } catch (error) {
+        showMessage(errorText(error), true);
+      } finally {
+        setBusy(false);
+      }
+    },
+    [refreshState, showMessage],
+  );
+
+  const checkForUpdates = useCallback(
+    async (silent: boolean) => {
+      if (checkingNow.current) return;
+      checkingNow.current = true;
+      setChecking(true);
+      try {
+        const info = await callDesktop<UpdateInfo>("CheckForUpdates");
+        if (!alive.current) return;
+        setUpdateInfo(info);
+        if (!silent) showMessage(`当前 v${info.currentVersion} 已是最新版本`);
+      } catch (error) {
+        if (!silent && alive.current) showMessage(errorText(error), true);
+      } finally {
+        checkingNow.current = false;
+        if (alive.current) setChecking(false);
+      }
+    },
+    [showMessage],
+  );
+
+  // Start-up: the calls in their order, the state poll and the clock.
+  useEffect(() => {
+    alive.current = true;
+    callDesktop<boolean>("GetSystemNotificationStatus").then(
+      (allowed) => alive.current && setNotifications(allowed === true),
+      () => alive.current && setNotifications(false),
+    );
+
+    let polling = false; // a tick while GetState is in flight is skipped
+    const poll = () => {
+      if (polling) return;
+      polling = true;
+      callDesktop<State>("GetState")
+        .then(
+          (answer) => alive.current && setSnapshot(answer),
+          (error) => alive.current && showMessage(errorText(error), true),
+        )
+        .finally(() => {
+          polling = false;
+        });
+    };
+    poll();
+
+    callDesktop<AppInfo>("GetAppInfo").then(
+      (info) => alive.current && setAppInfo(info),
+      () => undefined,
+    );
+    void checkForUpdates(true);
+    void loadCatalog(defaultArea);
+
+    const pollTimer = setInterval(poll, pollIntervalMs);
+    const clockTimer = setInterval(() => setNow(Date.now()), clockIntervalMs);
+    return () => {
+      alive.current = false;
+      stopCatalog();
+      clearInterval(pollTimer);
+      clearInterval(clockTimer);
+    };
+  }, [checkForUpdates, loadCatalog, showMessage, stopCatalog]);
+
+  const page: Page = {
+    ...catalogState,
+    snapshot,
+    busy,
+    locked: busy || snapshot.running,
+    open,
+    setOpen,
+    notifications,
+    setNotifications,
+    message,
+    barkEntry,
+    setBarkEntry,
+    appInfo,
+    updateInfo,
+    checking,
+    now,
+    showMessage,
+    runAction,
+    refreshState,
+    checkForUpdates,
+  };
+
+  return (
+    <div className="app">
+      <TitleBar page={page} />
+      <Header page={page} />
+      <Workspace page={page} />
+      <ShopRack page={page} />
+      {message && <Toast key={message.serial} message={message} onClose={closeMessage} />}
+      {catalogLoading && <CatalogOverlay />}
+    </div>
+  );
+}

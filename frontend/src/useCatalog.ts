@@ -1,0 +1,84 @@
+import { useCallback, useRef, useState } from "react";
+import { callDesktop, errorText } from "./bridge";
+import { defaultSelection, emptySelection, normalizeCatalog, type Selection } from "./selection";
+import type { Catalog } from "./types";
+
+export const defaultArea = "cn";
+
+// The catalogue of the selected area and the selection made in it.
+//
+// A load reads the local catalogue first, then, once per area per page life,
+// refreshes it from the web. Loads are numbered; only the newest may change
+// the page, so answers of an older load that arrive late are dropped.
+export function useCatalog(showMessage: (text: string, error?: boolean) => void) {
+  const [catalog, setCatalog] = useState<Catalog>(normalizeCatalog(null));
+  const [area, setArea] = useState(defaultArea);
+  const [selection, setSelection] = useState<Selection>(emptySelection);
+  const [catalogLoading, setCatalogLoading] = useState(true);
+  const [catalogRefreshing, setCatalogRefreshing] = useState(false);
+  const catalogSequence = useRef(0);
+  const refreshedAreas = useRef(new Set<string>());
+  const alive = useRef(true);
+
+  // Installs a catalogue answer and resets the selection to its defaults.
+  const applyCatalog = useCallback((forArea: string, answer: Catalog) => {
+    const installed = normalizeCatalog(answer);
+    setCatalog(installed);
+    setSelection(defaultSelection(forArea, installed));
+  }, []);
+
+  const loadCatalog = useCallback(
+    async (forArea: string) => {
+      const n = ++catalogSequence.current;
+      const newest = () => alive.current && n === catalogSequence.current;
+      setArea(forArea);
+      setCatalogLoading(true);
+      setCatalogRefreshing(false);
+      try {
+        const local = await callDesktop<Catalog>("GetCatalog", forArea);
+        if (!newest()) return;
+        applyCatalog(forArea, local);
+        if (refreshedAreas.current.has(forArea)) return;
+        setCatalogRefreshing(true);
+        let refreshed: Catalog;
+        try {
+          refreshed = await callDesktop<Catalog>("RefreshCatalog", forArea);
+        } catch (refreshError) {
+          if (!newest()) return;
+          const again = await callDesktop<Catalog>("GetCatalog", forArea);
+          if (!newest()) return;
+          setCatalog(normalizeCatalog(again));
+          showMessage(`更新未全部完成，已保留本地目录：${errorText(refreshError)}`, true);
+          return;
+        }
+        if (!newest()) return;
+        refreshedAreas.current.add(forArea);
+        setCatalog(normalizeCatalog(refreshed)); // the selection stays as it was
+      } catch (error) {
+        if (newest()) showMessage(errorText(error), true);
+      } finally {
+        if (newest()) {
+          setCatalogRefreshing(false);
+          setCatalogLoading(false);
+        }
+      }
+    },
+    [applyCatalog, showMessage],
+  );
+
+  // Called when the page goes away: answers still under way are dropped.
+  const stop = useCallback(() => {
+    alive.current = false;
+  }, []);
+
+  return {
+    catalog,
+    area,
+    selection,
+    setSelection,
+    catalogLoading,
+    catalogRefreshing,
+    loadCatalog,
+    stop,
+  };
+}

@@ -1,0 +1,23 @@
+#include "shell/bindings.h"
+
+namespace pickwell {
+
+void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
+  d.Bind("GetState", desktop, &Desktop::GetState);
+  d.Bind("AddTargets", desktop, &Desktop::AddTargets);
+  d.Bind("RemoveTarget", desktop, &Desktop::RemoveTarget);
+  d.Bind("ClearTargets", desktop, &Desktop::ClearTargets);
+  d.Bind("SaveBark", desktop, &Desktop::SaveBark);
+  d.Bind("ImportLegacy", desktop, &Desktop::ImportLegacy);
+  d.Bind("GetCatalog", desktop, &Desktop::GetCatalog);
+  d.Bind("RefreshCatalog", desktop, &Desktop::RefreshCatalog);
+  d.Bind("GetAppInfo", desktop, &Desktop::GetAppInfo);
+  d.Bind("CheckForUpdates", desktop, &Desktop::CheckForUpdates);
+  d.Bind("InstallUpdate", desktop, &Desktop::InstallUpdate);
+  d.Bind("OpenShop", desktop, &Desktop::OpenShop);
+  d.Bind("OpenUsageArticle", desktop, &Desktop::OpenUsageArticle);
+  d.Bind("OpenFeedback", desktop, &Desktop::OpenFeedback);
+  d.Bind("OpenDownloads", desktop, &Desktop::OpenDownloads);
+}
+
+}  // namespace pickwell

@@ -1,0 +1,42 @@
+#include "shell/dispatcher.h"
+
+namespace pickwell {
+
+void Dispatcher::Register(std::string name, Operation operation) {
+  operations_[std::move(name)] = std::move(operation);
+}
+
+void Dispatcher::Open() {
+  {
+    std::lock_guard<std::mutex> lock(gateMu_);
+    open_ = true;
+  }
+  gateOpened_.notify_all();
+}
+
+CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
+  auto found = operations_.find(name);
+  if (found == operations_.end()) return {CallOutcome::Kind::kUnknown, {}, "unknown operation"};
+
+  Json args = Json::array();
+  if (!argsJson.empty()) {
+    auto parsed = ParseJson(argsJson);
+    if (!parsed) return CallOutcome::BadArguments(parsed.error().message());
+    if (!parsed->is_array()) return CallOutcome::BadArguments("arguments must be a JSON array");
+    args = std::move(*parsed);
+  }
+
+  {
+    std::unique_lock<std::mutex> lock(gateMu_);
+    gateOpened_.wait(lock, [&] { return open_; });
+  }
+  return found->second(args);
+}
+
+std::vector<std::string> Dispatcher::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, operation] : operations_) names.push_back(name);
+  return names;
+}
+
+}  // namespace pickwell

@@ -1,0 +1,157 @@
+// Dispatcher: the bridge between the page and Desktop's bound operations.
+//
+// A call names an operation and carries its arguments as a JSON array; the
+// outcome is the operation's result as JSON, its failure text, or one of two
+// refusals (bad arguments, unknown operation). Both shells — the window and
+// browser mode — publish exactly the registered operations to the page, so
+// only operations registered here are reachable; lifecycle hooks and internal
+// steps never are.
+//
+// Calls wait at a gate until Open() is called, which the shells do once
+// Desktop::startup has finished, so no operation runs before the settings are
+// loaded.
+//
+// Thread safety: register everything before the first call; after that Call,
+// Names and Open may be used from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+
+namespace pickwell {
+
+struct CallOutcome {
+  enum class Kind {
+    kResult,        // `result` holds the answer (null for operations without one)
+    kFailure,       // the operation failed; `text` is its message
+    kBadArguments,  // arguments missing, extra, of the wrong type or not JSON; `text` says which
+    kUnknown,       // no operation of that name is offered to the page
+  };
+  Kind kind = Kind::kResult;
+  OrderedJson result;
+  std::string text;
+
+  static CallOutcome Result(OrderedJson value) { return {Kind::kResult, std::move(value), {}}; }
+  static CallOutcome Failure(std::string message) {
+    return {Kind::kFailure, {}, std::move(message)};
+  }
+  static CallOutcome BadArguments(std::string why) {
+    return {Kind::kBadArguments, {}, std::move(why)};
+  }
+};
+
+namespace bridge_detail {
+
+// Encodes a returned value: texts, booleans and integers as themselves,
+// JSON as it is, records through their ToJson.
+template <typename T>
+OrderedJson EncodeValue(const T& value) {
+  if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T> ||
+                std::is_same_v<T, std::string> || std::is_same_v<T, OrderedJson>) {
+    return OrderedJson(value);
+  } else {
+    return ToJson(value);
+  }
+}
+
+template <typename T>
+struct IsResult : std::false_type {};
+template <typename T>
+struct IsResult<std::expected<T, Error>> : std::true_type {
+  using Value = T;
+};
+
+// Turns an operation's return value into a call outcome; a failed Result
+// becomes its message text.
+template <typename R>
+CallOutcome Encode(const R& returned) {
+  if constexpr (IsResult<R>::value) {
+    if (!returned) return CallOutcome::Failure(returned.error().message());
+    if constexpr (std::is_void_v<typename IsResult<R>::Value>) {
+      return CallOutcome::Result(nullptr);
+    } else {
+      return CallOutcome::Result(EncodeValue(*returned));
+    }
+  } else {
+    return CallOutcome::Result(EncodeValue(returned));
+  }
+}
+
+// Decodes every element of the argument array into its parameter type,
+// stopping at the first value of the wrong JSON type.
+template <typename... T, size_t... I>
+Result<std::tuple<T...>> DecodeArguments(const Json& args, std::index_sequence<I...>) {
+  std::tuple<T...> out;
+  Result<void> status;
+  ((status = status ? DecodeValue(args[I], std::get<I>(out), "argument " + std::to_string(I + 1))
+                    : status),
+   ...);
+  if (!status) return Fail(status.error());
+  return out;
+}
+
+}  // namespace bridge_detail
+
+class Dispatcher {
+ public:
+  // An operation receives the decoded JSON array of its arguments.
+  using Operation = std::function<CallOutcome(const Json& args)>;
+
+  // Offers `operation` to the page under `name`.
+  void Register(std::string name, Operation operation);
+
+  // Offers `method` of `object` under `name`, decoding each argument from the
+  // JSON array (texts, lists of texts, maps of texts, booleans, integers) and
+  // encoding the result (records through ToJson; nothing → null; a failed
+  // Result → its message).
+  template <typename Object, typename R, typename... Args>
+  void Bind(std::string name, Object& object, R (Object::*method)(Args...)) {
+    Register(std::move(name), [&object, method](const Json& args) -> CallOutcome {
+      if (args.size() != sizeof...(Args)) {
+        return CallOutcome::BadArguments(
+            fmt::format("expected {} arguments, got {}", sizeof...(Args), args.size()));
+      }
+      auto decoded = bridge_detail::DecodeArguments<std::decay_t<Args>...>(
+          args, std::index_sequence_for<Args...>());
+      if (!decoded) return CallOutcome::BadArguments(decoded.error().message());
+      auto invoke = [&](auto&... values) { return (object.*method)(values...); };
+      if constexpr (std::is_void_v<R>) {
+        std::apply(invoke, *decoded);
+        return CallOutcome::Result(nullptr);
+      } else {
+        return bridge_detail::Encode(std::apply(invoke, *decoded));
+      }
+    });
+  }
+
+  // Lets calls through; until then Call waits.
+  void Open();
+
+  // Runs operation `name` with `argsJson`, a JSON array ("" counts as []).
+  CallOutcome Call(std::string_view name, std::string_view argsJson);
+
+  // The registered names, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, Operation, std::less<>> operations_;  // fixed after registration
+
+  // State below is guarded by gateMu_.
+  std::mutex gateMu_;
+  std::condition_variable gateOpened_;
+  bool open_ = false;
+};
+
+}  // namespace pickwell

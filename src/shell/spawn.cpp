@@ -1,0 +1,99 @@
+#include "shell/spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace pickwell {
+
+namespace {
+
+Result<pid_t> Spawn(const std::vector<std::string>& argv) {
+  if (argv.empty()) return Fail("no program to start");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The helper must not inherit the signals browser mode blocks for itself.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return Fail(Errorf("cannot start %s: %s", argv[0], std::strerror(rc)));
+  return pid;
+}
+
+}  // namespace
+
+std::string FindProgram(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+Result<int> RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
+  auto pid = Spawn(argv);
+  if (!pid) return Fail(pid.error());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(*pid, &status, WNOHANG);
+    if (done == *pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return Fail(Errorf("%s ended by a signal", argv[0]));
+    }
+    if (done < 0) return Fail(Errorf("waiting for %s: %s", argv[0], std::strerror(errno)));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(*pid, SIGKILL);
+      waitpid(*pid, &status, 0);
+      return Fail(Errorf("%s did not finish within %d s", argv[0], timeoutSeconds));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+Result<void> StartProgram(const std::vector<std::string>& argv) {
+  auto pid = Spawn(argv);
+  if (!pid) return Fail(pid.error());
+  std::thread([child = *pid] {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }).detach();
+  return {};
+}
+
+}  // namespace pickwell
