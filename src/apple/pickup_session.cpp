@@ -83,8 +83,10 @@ bool isApplePickupURL(std::string_view areaCode, std::string_view url) {
 PickupClient::PickupClient(Clock& clock) : clock_(clock), random_(std::random_device{}()) {}
 
 PickupClient& PickupClient::Default() {
-  static PickupClient client;
-  return client;
+  // Never destroyed: a monitoring thread may still be asking while the
+  // process exits.
+  static PickupClient* client = new PickupClient();
+  return *client;
 }
 
 pickupSession& PickupClient::sessionForArea(const std::string& areaCode) {

@@ -199,6 +199,22 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(options) {
   handles_ = std::make_unique<Handles>();
   handles_->easy = curl_easy_init();
   handles_->multi = curl_multi_init();
+  CURL* easy = handles_->easy;
+  if (easy == nullptr) return;
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.followRedirects ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  if (!options_.environmentProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  if (options_.cookieJar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
 }
 
 HttpClient::~HttpClient() = default;
@@ -236,40 +252,24 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
   CURL* easy = handles_->easy;
   CURLM* multi = handles_->multi;
   if (easy == nullptr || multi == nullptr) return fail(Error("cannot create transfer handle"));
-  // Options go back to their defaults; connections and cookies stay.
-  curl_easy_reset(easy);
-
   Transfer t;
   t.easy = easy;
   t.request = &request;
   t.followRedirects = options_.followRedirects;
   t.caFile = CurrentEndpoints().caFile;
 
+  // The handle is not reset between requests (that would drop the cookie
+  // engine), so every per-request option is set here each time.
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-  if (!t.caFile.empty()) {
-    if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraAuthorities) != CURLE_OK) {
-      return fail(Error("the TLS library cannot take an extra CA file"));
-    }
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
+  if (t.caFile.empty()) {
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(nullptr));
+  } else if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraAuthorities) != CURLE_OK) {
+    return fail(Error("the TLS library cannot take an extra CA file"));
   }
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
   std::string noProxy = NoProxyList();
-  if (options_.environmentProxy) {
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
-  } else {
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  }
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (options_.cookieJar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  if (options_.environmentProxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
 
   // libcurl's own defaults that a caller did not ask for are switched off.
   curl_slist* headerList = nullptr;
@@ -291,10 +291,10 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
 
   // Drive the transfer, waking when the context ends or the time is up.
@@ -338,6 +338,12 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
   waker->Disarm();
   ctx.RemoveOnDone(wakeId);
   curl_multi_remove_handle(multi, easy);
+  // Nothing of this request may be reached through the handle afterwards.
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
 
   if (stopped) return fail(*stopped);
   if (t.overflowed) {

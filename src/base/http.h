@@ -77,6 +77,7 @@ struct HttpRequest {
   HttpHeaders headers = {};  // sent in this order
   std::string body = {};     // sent with POST
 
+  // Every body is bounded: 64 MiB unless the caller sets its own cap.
   size_t maxBodyBytes = 64 << 20;
   BodyOverflow overflow = BodyOverflow::kFail;
   // Read (and count against the cap) but do not keep the body.

@@ -56,12 +56,10 @@ const TestCertificates& SharedTestCertificates() {
   return files;
 }
 
-std::string UseTestAuthority() {
+void UseTestAuthority() {
   Endpoints endpoints = CurrentEndpoints();
-  std::string previous = endpoints.caFile;
   endpoints.caFile = SharedTestCertificates().caFile;
   SetEndpoints(endpoints);
-  return previous;
 }
 
 std::string RecordedRequest::Header(const std::string& name) const {
@@ -134,6 +132,11 @@ FakeServer::FakeServer(Scheme scheme) : scheme_(scheme) {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() that came before the accept loop started would be lost.
+  for (int waited = 0; !server_->is_running(); ++waited) {
+    if (waited == 10000) throw std::runtime_error("fake server: does not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 FakeServer::~FakeServer() {

@@ -75,9 +75,9 @@ struct TestCertificates {
 // Made on first use, kept until the test program ends.
 const TestCertificates& SharedTestCertificates();
 
-// Makes the program's HTTP client trust the test authority (Endpoints::caFile)
-// and nothing else changed; returns the previous endpoints' CA file.
-std::string UseTestAuthority();
+// Makes the program's HTTP client trust the test authority: sets
+// Endpoints::caFile and leaves the other endpoints as they are.
+void UseTestAuthority();
 
 class FakeServer {
  public:
