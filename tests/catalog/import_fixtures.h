@@ -50,6 +50,18 @@ class FakeAppleSite {
     server.On(path, FakeResponse{.body = ImportFixture(name)});
   }
 
+  // Answers the store list and the six series pages of the refresh with
+  // the hand-written pages.
+  void ServeRefreshPages() {
+    Serve("/retail/storelist/", "storelist.html");
+    Serve("/shop/buy-iphone/iphone-duo", "iphone-duo.html");
+    Serve("/shop/buy-iphone/iphone-18-pro", "iphone-18-pro.html");
+    Serve("/shop/buy-iphone/iphone-16", "iphone-16.html");
+    Serve("/shop/buy-watch/apple-watch", "apple-watch.html");
+    Serve("/shop/buy-watch/apple-watch-se", "apple-watch-se.html");
+    Serve("/shop/buy-watch/apple-watch-ultra", "apple-watch-ultra.html");
+  }
+
   FakeServer server;
 
  private:

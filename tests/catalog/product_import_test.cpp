@@ -92,12 +92,6 @@ TEST(ParseMetricsProductsTest, Failures) {
   }
 }
 
-}  // namespace
-}  // namespace pickwell
-
-namespace pickwell {
-namespace {
-
 using testing::FakeAppleSite;
 using testing::FakeResponse;
 

@@ -37,13 +37,7 @@ mode_t ModeOf(const std::string& path) {
 class RefreshCatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    apple.Serve("/retail/storelist/", "storelist.html");
-    apple.Serve("/shop/buy-iphone/iphone-duo", "iphone-duo.html");
-    apple.Serve("/shop/buy-iphone/iphone-18-pro", "iphone-18-pro.html");
-    apple.Serve("/shop/buy-iphone/iphone-16", "iphone-16.html");
-    apple.Serve("/shop/buy-watch/apple-watch", "apple-watch.html");
-    apple.Serve("/shop/buy-watch/apple-watch-se", "apple-watch-se.html");
-    apple.Serve("/shop/buy-watch/apple-watch-ultra", "apple-watch-ultra.html");
+    apple.ServeRefreshPages();
     ::testing::internal::CaptureStderr();
   }
   void TearDown() override { ::testing::internal::GetCapturedStderr(); }

@@ -92,12 +92,6 @@ TEST(ParseStoreDirectoryTest, KeysMatchExactlyFirstThenWithoutLetterCase) {
   EXPECT_EQ(*stores, (std::vector<Store>{{"R252", "Sydney-George Street", "", "Sydney", ""}}));
 }
 
-}  // namespace
-}  // namespace pickwell
-
-namespace pickwell {
-namespace {
-
 using testing::FakeAppleSite;
 using testing::FakeResponse;
 
