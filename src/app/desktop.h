@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,14 @@ class Desktop {
   // Fails with "不支持的地区" for an unknown area code, or with the product
   // loader's error when no product data can be had.
   Result<Catalog> GetCatalog(const std::string& areaCode);
+
+  // Brings the area's catalogue up to date from Apple's store-list page and
+  // its six product series pages, adding and updating but never dropping a
+  // store or product, files it and rewrites the area's cache files (even
+  // when both imports fail). Refused with "请先暂停监控，再更新目录" while
+  // monitoring runs. Fails when an import failed ("产品：..." and/or
+  // "门店：...", one line each), after filing what the other side brought.
+  Result<Catalog> RefreshCatalog(const std::string& areaCode) EXCLUDES(mu, catalogMu);
 
   // --- Application shell ---------------------------------------------------
   // Lifecycle hooks called by the window shell (and browser mode); never
@@ -183,6 +192,14 @@ class Desktop {
   void loadSettings() EXCLUDES(mu);
   void preserveDamagedSettings() EXCLUDES(mu);
   Result<void> saveLocked() REQUIRES(mu);
+
+  // Catalogue refresh.
+  // What a refresh gives: the filed catalogue, an error, or both.
+  struct CatalogRefresh {
+    std::optional<Catalog> catalog = {};
+    std::optional<Error> error = {};
+  };
+  CatalogRefresh refreshCatalog(const std::string& areaCode) EXCLUDES(mu, catalogMu);
 
   Shell& shell_;
   Clock& clock_;

@@ -45,6 +45,34 @@ Result<OrderedJson> ParseOrderedJson(std::string_view text) {
   return Parse<OrderedJson>(text);
 }
 
+Result<Json> ParseJsonKeeping(std::string_view text, const std::vector<std::string_view>& keys) {
+  auto keep = [&keys](int, Json::parse_event_t event, Json& parsed) {
+    if (event != Json::parse_event_t::key) return true;
+    const std::string& key = parsed.get_ref<const std::string&>();
+    for (std::string_view wanted : keys) {
+      if (key.size() == wanted.size() && EqualFold(key, wanted)) return true;
+    }
+    return false;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), keep);
+  } catch (const nlohmann::json::exception& e) {
+    return Fail(CleanParserMessage(e.what()));
+  }
+}
+
+Result<Json> ParseJsonPrefix(std::string_view text) {
+  Json result;
+  nlohmann::detail::json_sax_dom_parser<Json> builder(result, /*allow_exceptions=*/true);
+  try {
+    Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                    /*strict=*/false);
+  } catch (const nlohmann::json::exception& e) {
+    return Fail(CleanParserMessage(e.what()));
+  }
+  return result;
+}
+
 const Json* FindMember(const Json& object, std::string_view key) {
   return Find(object, key);
 }
@@ -91,6 +119,11 @@ Result<void> DecodeValue(const Json& value, long long& out, std::string_view whe
   if (value.is_null()) return {};
   if (!value.is_number_integer()) return Fail(WrongKind(value, where, "integer"));
   out = value.get<long long>();
+  return {};
+}
+
+Result<void> DecodeValue(const Json& value, Json& out, std::string_view where) {
+  out = value;
   return {};
 }
 

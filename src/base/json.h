@@ -31,6 +31,14 @@ using OrderedJson = nlohmann::ordered_json;
 // Parses one JSON document. The error carries the parser's message.
 Result<Json> ParseJson(std::string_view text);
 Result<OrderedJson> ParseOrderedJson(std::string_view text);
+// Parses a large document of which only some members matter: object members
+// whose key equals none of `keys` without regard to letter case are skipped
+// without being built. What FieldReader reads with those keys is the same as
+// from the whole document.
+Result<Json> ParseJsonKeeping(std::string_view text, const std::vector<std::string_view>& keys);
+// Parses the one JSON value at the start of `text` (white space may come
+// first) and ignores whatever follows it, for documents embedded in pages.
+Result<Json> ParseJsonPrefix(std::string_view text);
 
 // The member for `key`: exact match first, else the first member equal to it
 // without regard to letter case; nullptr when none.
@@ -47,6 +55,8 @@ Error WrongKind(const Json& value, std::string_view where, std::string_view want
 Result<void> DecodeValue(const Json& value, std::string& out, std::string_view where);
 Result<void> DecodeValue(const Json& value, bool& out, std::string_view where);
 Result<void> DecodeValue(const Json& value, long long& out, std::string_view where);
+// Keeps the value as it is, for members read later or not at all.
+Result<void> DecodeValue(const Json& value, Json& out, std::string_view where);
 
 template <typename T>
 Result<void> DecodeValue(const Json& value, T& out, std::string_view where);

@@ -1,0 +1,157 @@
+// Catalogue import: reading an 8 MiB store-list page and a large watch page.
+//
+//   import_bench                      the figures (MB/s of page bytes)
+//   import_bench --write-inputs=DIR   also writes the two pages to DIR, for
+//                                     the Python reference (compare_import.sh)
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/files.h"
+#include "catalog/store_directory.h"
+#include "catalog/watch_import.h"
+
+namespace pickwell {
+namespace {
+
+// A store-list page of just under 8 MiB: many locales of many stores, the
+// one asked for near the end, as the real page lists every locale.
+std::string StoreListPage() {
+  std::string json = R"({"props":{"pageProps":{"storeList":[)";
+  const std::string head =
+      "<!DOCTYPE html><html><head><title>Retail</title></head><body>"
+      "<div id=\"__next\"></div><script id=\"__NEXT_DATA__\" "
+      "type=\"application/json\">";
+  const std::string tail =
+      R"(]},"page":"/retail/storelist"},"buildId":"bench"}</script></body></html>)";
+  // Stop a little short: a state group of 30 stores is about 16 KiB.
+  const size_t budget = kStoreDirectoryPageLimit - head.size() - tail.size() - (64 << 10);
+  for (int locale = 0; json.size() < budget; ++locale) {
+    std::string name = locale == 60 ? "en_US" : "xx_" + std::to_string(locale);
+    if (locale > 0) json += ",";
+    json += R"({"locale":")" + name + R"(","hasStates":true,"state":[)";
+    for (int state = 0; state < 10 && json.size() < budget; ++state) {
+      if (state > 0) json += ",";
+      json += R"({"name":"State )" + std::to_string(state) + R"(","store":[)";
+      for (int store = 0; store < 30; ++store) {
+        std::string n = std::to_string(locale * 1000 + state * 30 + store);
+        if (store > 0) json += ",";
+        json +=
+            R"({"id":"R)" + n + R"(","name":"Store \u00b7 )" + n + R"(","slug":"store-)" + n +
+            R"(","telephone":"+1 (555) 010-0000","hours":[{"days":"Mon-Sat","time":"10:00 - 21:00"},{"days":"Sun","time":"11:00 - 19:00"}],)" +
+            R"("address":{"address1":")" + n +
+            R"( Main Street","address2":"Suite 100","city":"City )" + n +
+            R"(","stateName":"State","stateCode":"ST","postalCode":"10)" + n + R"("}})";
+      }
+      json += "]}";
+    }
+    json += "]}";
+  }
+  return head + json + tail;
+}
+
+// A watch page with 640 parts and 3200 links (about 1.3 MB), matched by
+// address.
+std::string WatchPage() {
+  const char* sizes[] = {"42mm", "46mm"};
+  const char* materials[] = {"aluminum", "titanium"};
+  const char* colors[] = {"space_gray", "silver",   "rosegold", "jetblack",  "natural",
+                          "slate",      "gold",     "midnight", "starlight", "stone",
+                          "coral",      "lavender", "sage",     "sky",       "black",
+                          "blue",       "green",    "pink",     "red",       "purple"};
+  const char* connections[] = {"gps", "gpscell"};
+  std::string products, links;
+  int part = 0;
+  for (int batch = 0; batch < 4; ++batch) {
+    for (const char* size : sizes) {
+      for (const char* material : materials) {
+        for (const char* color : colors) {
+          for (const char* connection : connections) {
+            std::string number = "MW" + std::to_string(10000 + part++) + "LL/A";
+            if (!products.empty()) products += ",";
+            products += R"({"part":")" + number +
+                        R"(","dimensions":{"watch_cases-dimensionCaseSize":")" + size +
+                        R"(","watch_cases-dimensionCaseMaterial":")" + material +
+                        R"(","watch_cases-dimensionColor":")" + color +
+                        R"(","watch_cases-dimensionConnection":")" + connection + R"("}})";
+            for (int band = 0; band < 20 && batch == 0; ++band) {
+              std::string colorForm = color;
+              for (char& c : colorForm) c = c == '_' ? '-' : c;
+              std::string path = std::string("/shop/buy-watch/apple-watch/") + size + "-" +
+                                 (std::strcmp(connection, "gps") ? "cellular" : "gps") + "-" +
+                                 colorForm + "-" + material + "-band-" + std::to_string(band);
+              if (!links.empty()) links += ",";
+              links += R"({"url":"https://www.apple.com)" + path + R"(","text":")" + size + " " +
+                       color + " " + material + R"( Case with Band )" + std::to_string(band) +
+                       R"( &ndash; <span>GPS</span>"})";
+            }
+          }
+        }
+      }
+    }
+  }
+  std::string display =
+      R"({"watch_cases-dimensionCaseSize":{"42mm":{"header":"","text":"42mm"},"46mm":{"header":"","text":"46mm"}},)"
+      R"("watch_cases-dimensionColor":{"space_gray":{"header":"","text":"Space Gray"},"silver":{"header":"","text":"Silver"}}})";
+  return "<html><body><script>window.BOOTSTRAP = {productSelectionData: {\"products\":[" +
+         products + "],\"displayValues\":" + display + ",\"watchProductSelectionDataNoJS\":[" +
+         links + "]}, other: {\"a\": \"}\"}};</script></body></html>";
+}
+
+const std::string& StoreListInput() {
+  static const std::string page = StoreListPage();
+  return page;
+}
+const std::string& WatchInput() {
+  static const std::string page = WatchPage();
+  return page;
+}
+
+void BM_ParseStoreDirectory(benchmark::State& state) {
+  const std::string& page = StoreListInput();
+  for (auto _ : state) {
+    auto stores = parseStoreDirectory(page, "en_US");
+    if (!stores) state.SkipWithError(stores.error().message().c_str());
+    benchmark::DoNotOptimize(stores);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ParseStoreDirectory)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ParseWatchProducts(benchmark::State& state) {
+  const std::string& page = WatchInput();
+  for (auto _ : state) {
+    auto products = parseWatchProducts(page, "Apple Watch Series 12", "watchs12");
+    if (!products) state.SkipWithError(products.error().message().c_str());
+    benchmark::DoNotOptimize(products);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ParseWatchProducts)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+}  // namespace pickwell
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!arg.starts_with("--write-inputs=")) continue;
+    std::string dir(arg.substr(std::strlen("--write-inputs=")));
+    for (auto [name, page] : {std::pair{"storelist.html", &pickwell::StoreListInput()},
+                              std::pair{"watch.html", &pickwell::WatchInput()}}) {
+      if (auto written = pickwell::WriteFile(dir + "/" + name, *page, 0644); !written) {
+        fprintf(stderr, "%s\n", written.error().message().c_str());
+        return 2;
+      }
+    }
+    argv[i--] = argv[--argc];  // not a benchmark flag
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

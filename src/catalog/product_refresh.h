@@ -1,0 +1,49 @@
+// The product half of a catalogue refresh: the six series pages of an area
+// read into product groups, the merge of fetched products into a catalogue,
+// and the two cache files the refresh leaves beside the settings.
+//
+// Thread safety: the functions keep no state and may run on any thread;
+// callers serialise cache writes of one area if they care which one wins.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "catalog/data_files.h"
+#include "catalog/records.h"
+
+namespace pickwell {
+
+// One series page a refresh visits.
+struct ProductSeries {
+  std::string_view group;  // group name of the fetched products ("iPhone 18 Pro")
+  std::string_view path;   // below the area's store address
+  std::string_view type;   // type code given to the reader
+  bool watch;              // read as a watch page (else by its metrics)
+};
+
+// The six series in the order they are fetched: three iPhone, three watch.
+extern const ProductSeries kProductSeries[6];
+
+// Fetches the series pages of the area one after the other. A failing series
+// is logged ("Failed to fetch %s: %v") and left out; fails only when the
+// area has no store address or no series gives a product.
+Result<ProductData> FetchProductData(std::string_view areaCode, Clock& clock = Clock::Real());
+
+// `base` with `incoming` merged in by Code: a known code is replaced whole,
+// a new one appended; incoming colours pass through NormalizeProductColor,
+// entries without a code are skipped. The result is sorted as catalogues are.
+std::vector<ProductInfo> mergeProducts(const std::vector<ProductInfo>& base,
+                                       const std::vector<ProductInfo>& incoming);
+
+// Replaces both cache files of the area (compact JSON, mode 0600, in a
+// folder made with mode 0700): the products grouped by Model with the time of
+// writing, and the stores as a bare array. The first failure is returned.
+Result<void> WriteCatalogCache(const std::string& settingsPath, std::string_view areaCode,
+                               const std::vector<Store>& stores,
+                               const std::vector<ProductInfo>& products, SystemTime now);
+
+}  // namespace pickwell

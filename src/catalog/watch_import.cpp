@@ -1,0 +1,435 @@
+#include "catalog/watch_import.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "base/html.h"
+#include "base/regex.h"
+#include "base/text.h"
+#include "catalog/product_import.h"
+
+namespace pickwell {
+
+// Outside the anonymous namespace, where the JSON decoder looks for it.
+Result<void> FromJson(const Json& value, WatchLink& out) {
+  return FieldReader(value, "link").Field("url", out.url).Field("text", out.text).Finish();
+}
+
+namespace {
+
+constexpr std::string_view kSelectionMarker = "productSelectionData:";
+constexpr std::string_view kVariantOrder = "variantOrder";
+
+struct WatchPart {
+  std::string part;
+  std::map<std::string, std::string> dimensions;
+};
+
+struct SelectionDocument {
+  std::vector<WatchPart> products;
+  WatchDisplayValues displayValues;
+  std::vector<WatchLink> watchProductSelectionDataNoJS;
+};
+
+struct DisplayEntry {
+  std::string header;
+  std::string text;
+};
+
+Result<void> FromJson(const Json& value, WatchPart& out) {
+  return FieldReader(value, "product")
+      .Field("part", out.part)
+      .Field("dimensions", out.dimensions)
+      .Finish();
+}
+
+Result<void> FromJson(const Json& value, SelectionDocument& out) {
+  return FieldReader(value, "productSelectionData")
+      .Field("products", out.products)
+      .Field("displayValues", out.displayValues)
+      .Field("watchProductSelectionDataNoJS", out.watchProductSelectionDataNoJS)
+      .Finish();
+}
+
+Result<void> FromJson(const Json& value, DisplayEntry& out) {
+  return FieldReader(value, "display value")
+      .Field("header", out.header)
+      .Field("text", out.text)
+      .Finish();
+}
+
+struct Label {
+  std::string_view key;
+  std::string_view label;
+};
+
+constexpr Label kMaterials[] = {
+    {"aluminum", "铝金属"}, {"titanium", "钛金属"}, {"ceramic", "陶瓷"}};
+
+constexpr Label kColors[] = {{"black", "黑色"},          {"darkbronze", "深古铜色"},
+                             {"lightgold", "浅金色"},    {"midnight", "午夜色"},
+                             {"natural", "原色"},        {"nightblue", "夜蓝色"},
+                             {"pearlwhite", "珍珠白色"}, {"radiantgold", "炫金色"},
+                             {"space_gray", "深空灰色"}, {"starlight", "星光色"}};
+
+constexpr Label kConnections[] = {{"gps", "GPS"}, {"gpscell", "GPS + 蜂窝网络"}};
+
+template <size_t N>
+std::string Translate(const Label (&table)[N], std::string_view key) {
+  for (const Label& row : table) {
+    if (row.key == key) return std::string(row.label);
+  }
+  return std::string(key);
+}
+
+constexpr Label kSeriesPaths[] = {{"watchs12", "/shop/buy-watch/apple-watch"},
+                                  {"watchse3", "/shop/buy-watch/apple-watch-se"},
+                                  {"watchultra4", "/shop/buy-watch/apple-watch-ultra"}};
+
+std::string_view SeriesPath(std::string_view typeCode) {
+  for (const Label& row : kSeriesPaths) {
+    if (row.key == typeCode) return row.label;
+  }
+  return {};
+}
+
+// How a colour key is written in purchase addresses.
+std::vector<std::string> ColorForms(std::string_view color) {
+  static constexpr Label kForms[] = {{"darkbronze", "dark-bronze"},
+                                     {"lightgold", "light-gold"},
+                                     {"nightblue", "night-blue"},
+                                     {"pearlwhite", "pearl-white"},
+                                     {"radiantgold", "radiant-gold"}};
+  if (color == "space_gray") return {"space-gray", "space-grey"};
+  for (const Label& row : kForms) {
+    if (row.key == color) return {std::string(row.label)};
+  }
+  std::string form(color);
+  std::replace(form.begin(), form.end(), '_', '-');
+  return {form};
+}
+
+const RE2 kDivPattern("(?is)<div[^>]*>(.*?)</div>", BytewiseRegex());
+
+// Escapes the bytes an address may not hold as written (non-ASCII, blanks,
+// quotes, angle brackets, ...) with upper-case hex digits, leaving escapes
+// and the characters that give the address its structure alone.
+std::string EscapeLink(std::string_view link) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
+  std::string out;
+  out.reserve(link.size());
+  for (unsigned char c : link) {
+    if (c >= 0x80 || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+// The path of a link, absolute or relative, in percent-encoded form.
+std::optional<std::string> LinkPath(std::string_view link) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url) return std::nullopt;
+  // Relative links resolve against a placeholder; only the path is kept.
+  if (curl_url_set(url.get(), CURLUPART_URL, "http://base.invalid/", 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string escaped = EscapeLink(link);
+  if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
+    return std::nullopt;
+  }
+  char* path = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_PATH, &path, 0) != CURLUE_OK) return std::nullopt;
+  std::string result(path);
+  curl_free(path);
+  return result;
+}
+
+// The labels of one dimension's values, lower-cased, empty ones left out.
+struct ValueLabel {
+  std::string key;
+  std::string lowerLabel;
+};
+
+std::vector<ValueLabel> DimensionLabels(const WatchDisplayValues& displayValues,
+                                        std::string_view dimension) {
+  std::vector<ValueLabel> labels;
+  auto values = displayValues.find(std::string(dimension));
+  if (values == displayValues.end()) return labels;
+  for (const auto& [key, entry] : values->second) {
+    if (key == kVariantOrder) continue;
+    std::string label = watchDisplayLabel(displayValues, dimension, key);
+    if (!label.empty()) labels.push_back({key, ToLower(label)});
+  }
+  return labels;
+}
+
+std::string FirstValue(std::string_view lowerText, const std::vector<ValueLabel>& labels) {
+  std::string result;
+  size_t best = std::string_view::npos;
+  for (const ValueLabel& label : labels) {
+    size_t at = lowerText.find(label.lowerLabel);
+    if (at < best) {
+      best = at;
+      result = label.key;
+    }
+  }
+  return result;
+}
+
+// Finds purchase paths for the configurations of one page. Everything it
+// needs from a link is worked out once, so a page with many parts and many
+// links costs little more than reading it.
+class WatchLinkMatcher {
+ public:
+  WatchLinkMatcher(const std::vector<WatchLink>& links, const WatchDisplayValues& displayValues,
+                   std::string_view seriesPath)
+      : links_(links), displayValues_(displayValues), seriesPath_(seriesPath) {
+    paths_.reserve(links.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+      paths_.push_back(localizedWatchPath(links[i].url, seriesPath));
+      if (!paths_.back().empty()) byLowerPath_.push_back({ToLower(paths_.back()), i});
+    }
+    std::sort(byLowerPath_.begin(), byLowerPath_.end());
+  }
+
+  std::string PurchasePath(std::string_view size, std::string_view material, std::string_view color,
+                           std::string_view connection) const {
+    if (seriesPath_.empty()) return {};
+    std::optional<size_t> link = MatchByAddress(size, material, color, connection);
+    if (!link) link = MatchByText(size, material, color, connection);
+    if (!link) return std::string(seriesPath_);
+    return paths_[*link];
+  }
+
+ private:
+  // What the second pass reads from a link's text.
+  struct TextFacts {
+    std::string comparable;  // normalizeWatchComparison of the cleaned text
+    std::string color;       // first colour value named
+    std::string material;    // first material value named
+    bool plus = false;       // the text holds "+" (cellular)
+  };
+
+  // The first link (in list order) whose path starts with one of the
+  // configuration's address prefixes.
+  std::optional<size_t> MatchByAddress(std::string_view size, std::string_view material,
+                                       std::string_view color, std::string_view connection) const {
+    std::string connectionForm = connection == "gpscell" ? "cellular" : std::string(connection);
+    std::string sizeForms[] = {std::string(size), std::string(size)};
+    if (size_t mm = sizeForms[1].find("mm"); mm != std::string::npos) {
+      sizeForms[1].replace(mm, 2, "-mm");
+    }
+    std::vector<std::string> materialForms = {std::string(material)};
+    if (material == "aluminum") materialForms.push_back("aluminium");
+
+    std::optional<size_t> first;
+    for (const std::string& sizeForm : sizeForms) {
+      for (const std::string& colorForm : ColorForms(color)) {
+        for (const std::string& materialForm : materialForms) {
+          std::string prefix = ToLower(std::string(seriesPath_) + "/" + sizeForm + "-" +
+                                       connectionForm + "-" + colorForm + "-" + materialForm + "-");
+          auto it = std::lower_bound(byLowerPath_.begin(), byLowerPath_.end(),
+                                     std::pair<std::string, size_t>{prefix, 0});
+          for (; it != byLowerPath_.end() && it->first.starts_with(prefix); ++it) {
+            if (!first || it->second < *first) first = it->second;
+          }
+        }
+      }
+    }
+    return first;
+  }
+
+  std::optional<size_t> MatchByText(std::string_view size, std::string_view material,
+                                    std::string_view color, std::string_view connection) const {
+    const std::vector<TextFacts>& facts = Facts();
+    std::string needle = watchDisplayLabel(displayValues_, kWatchSizeDimension, size);
+    if (needle.empty()) needle = size;
+    std::string comparableNeedle = normalizeWatchComparison(needle);
+    bool cellular = connection == "gpscell";
+    for (size_t i = 0; i < facts.size(); ++i) {
+      const TextFacts& link = facts[i];
+      if (link.color != color) continue;
+      if (!link.material.empty() && link.material != material) continue;
+      if (link.plus != cellular) continue;
+      if (link.comparable.find(comparableNeedle) == std::string::npos) continue;
+      if (!paths_[i].empty()) return i;
+    }
+    return std::nullopt;
+  }
+
+  // Worked out on first use: pages whose addresses match never need it.
+  const std::vector<TextFacts>& Facts() const {
+    if (facts_) return *facts_;
+    std::vector<ValueLabel> colors = DimensionLabels(displayValues_, kWatchColorDimension);
+    std::vector<ValueLabel> materials = DimensionLabels(displayValues_, kWatchMaterialDimension);
+    facts_.emplace();
+    facts_->reserve(links_.size());
+    for (const WatchLink& link : links_) {
+      std::string cleaned = cleanHTMLText(link.text);
+      std::string lower = ToLower(cleaned);
+      facts_->push_back(TextFacts{.comparable = normalizeWatchComparison(cleaned),
+                                  .color = FirstValue(lower, colors),
+                                  .material = FirstValue(lower, materials),
+                                  .plus = cleaned.find('+') != std::string::npos});
+    }
+    return *facts_;
+  }
+
+  const std::vector<WatchLink>& links_;
+  const WatchDisplayValues& displayValues_;
+  std::string_view seriesPath_;
+  std::vector<std::string> paths_;                           // localized path per link
+  std::vector<std::pair<std::string, size_t>> byLowerPath_;  // (lower-case path, link), sorted
+  mutable std::optional<std::vector<TextFacts>> facts_;
+};
+
+}  // namespace
+
+std::string translateWatchMaterial(std::string_view material) {
+  return Translate(kMaterials, material);
+}
+std::string translateWatchColor(std::string_view color) {
+  return Translate(kColors, color);
+}
+std::string translateWatchConnection(std::string_view connection) {
+  return Translate(kConnections, connection);
+}
+
+Result<std::vector<ProductInfo>> fetchWatchProducts(const std::string& url, std::string_view model,
+                                                    std::string_view typeCode) {
+  auto page = fetchProductPage(url);
+  if (!page) return Fail(page.error());
+  return parseWatchProducts(*page, model, typeCode);
+}
+
+Result<std::vector<ProductInfo>> parseWatchProducts(std::string_view page, std::string_view model,
+                                                    std::string_view typeCode) {
+  size_t marker = page.find(kSelectionMarker);
+  if (marker == std::string_view::npos) {
+    return Fail("watch product selection data not found in HTML");
+  }
+  SelectionDocument document;
+  auto parsed = ParseJsonPrefix(page.substr(marker + kSelectionMarker.size()));
+  Result<void> decoded = parsed ? DecodeValue(*parsed, document, "productSelectionData")
+                                : Result<void>(Fail(parsed.error()));
+  if (!decoded) {
+    return Fail(Errorf("failed to parse watch product selection data: %v", decoded.error()));
+  }
+
+  WatchLinkMatcher matcher(document.watchProductSelectionDataNoJS, document.displayValues,
+                           SeriesPath(typeCode));
+  bool ultra = typeCode == "watchultra4";
+  std::vector<ProductInfo> products;
+  for (const WatchPart& part : document.products) {
+    auto dimension = [&](const char* key) {
+      auto it = part.dimensions.find(key);
+      return it == part.dimensions.end() ? std::string() : it->second;
+    };
+    std::string size = dimension(kWatchSizeDimension);
+    std::string material = ultra ? "titanium" : dimension(kWatchMaterialDimension);
+    std::string color = dimension(kWatchColorDimension);
+    std::string connection = ultra ? "gpscell" : dimension(kWatchConnectionDimension);
+    if (part.part.empty() || size.empty() || material.empty() || color.empty() ||
+        connection.empty()) {
+      continue;
+    }
+    products.push_back(
+        ProductInfo{.Model = std::string(model),
+                    .Capacity = size,
+                    .Color = translateWatchMaterial(material) + " · " + translateWatchColor(color) +
+                             " · " + translateWatchConnection(connection),
+                    .Code = part.part,
+                    .Type = std::string(typeCode),
+                    .PurchasePath = matcher.PurchasePath(size, material, color, connection)});
+  }
+  if (products.empty()) return Fail("no products found in watch product selection data");
+  return products;
+}
+
+std::string watchPurchasePath(const std::vector<WatchLink>& links,
+                              const WatchDisplayValues& displayValues, std::string_view typeCode,
+                              std::string_view size, std::string_view material,
+                              std::string_view color, std::string_view connection) {
+  return WatchLinkMatcher(links, displayValues, SeriesPath(typeCode))
+      .PurchasePath(size, material, color, connection);
+}
+
+std::string localizedWatchPath(std::string_view link, std::string_view seriesPath) {
+  std::optional<std::string> path = LinkPath(TrimSpace(link));
+  if (!path) return {};
+  while (!path->empty() && path->back() == '/') path->pop_back();
+  size_t at = ToLower(*path).find(ToLower(seriesPath));
+  if (at == std::string::npos) return {};
+  return path->substr(at);
+}
+
+std::string watchDisplayLabel(const WatchDisplayValues& displayValues, std::string_view dimension,
+                              std::string_view value) {
+  auto values = displayValues.find(std::string(dimension));
+  if (values == displayValues.end()) return {};
+  auto raw = values->second.find(std::string(value));
+  if (raw == values->second.end()) return {};
+  DisplayEntry entry;
+  if (!raw->second.is_null() && !raw->second.is_object()) return {};
+  if (!FromJson(raw->second, entry)) return {};
+  if (!entry.text.empty()) return cleanHTMLText(entry.text);
+  if (dimension == kWatchMaterialDimension) {
+    if (std::optional<std::string_view> inner =
+            ElementContent(kDivPattern, entry.header, std::strlen("</div>"))) {
+      return cleanHTMLText(*inner);
+    }
+  }
+  return cleanHTMLText(entry.header);
+}
+
+std::string firstWatchDimensionValue(std::string_view text, const WatchDisplayValues& displayValues,
+                                     std::string_view dimension) {
+  return FirstValue(ToLower(text), DimensionLabels(displayValues, dimension));
+}
+
+std::string cleanHTMLText(std::string_view text) {
+  std::string decoded = UnescapeHTML(text);
+  std::string untagged;
+  untagged.reserve(decoded.size());
+  size_t pos = 0;
+  while (pos < decoded.size()) {
+    size_t open = decoded.find('<', pos);
+    size_t close = open == std::string::npos ? open : decoded.find('>', open);
+    if (close == std::string::npos) {
+      untagged.append(decoded, pos);
+      break;
+    }
+    untagged.append(decoded, pos, open - pos);
+    untagged.push_back(' ');
+    pos = close + 1;
+  }
+  return NormalizeSpaces(untagged);
+}
+
+std::string normalizeWatchComparison(std::string_view text) {
+  std::string lower = ToLower(text);
+  std::string out;
+  out.reserve(lower.size());
+  for (size_t pos = 0; pos < lower.size();) {
+    size_t size;
+    char32_t rune = DecodeRune(lower, pos, &size);
+    bool dropped =
+        rune == U' ' || rune == U'-' || rune == U'\u2011' || rune == U'\u2013' || rune == U'\u2014';
+    if (!dropped) out.append(lower, pos, size);
+    pos += size;
+  }
+  return out;
+}
+
+}  // namespace pickwell
