@@ -1,5 +1,6 @@
 #include "shell/window.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -76,15 +77,25 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
   return text;
 }
 
+// Set when the window starts closing: from then on the UI thread runs no
+// more calls for other threads (it is draining, then gone).
+std::atomic<bool> uiClosing{false};
+
 // Runs `fn` on the UI thread and waits for its answer; wx's clipboard,
 // dialogs, notifications and browser launch must not be used elsewhere.
-template <typename F>
-auto OnUiThread(F fn) -> decltype(fn()) {
+// Once the window is closing, answers `fallback` instead of waiting for a UI
+// that will never run `fn`. `fn` must own what it uses, since the caller may
+// have returned by the time it runs.
+template <typename F, typename R = decltype(std::declval<F>()())>
+R OnUiThread(F fn, R fallback) {
   if (wxIsMainThread()) return fn();
-  using R = decltype(fn());
+  if (uiClosing) return fallback;
   auto done = std::make_shared<std::promise<R>>();
   auto answer = done->get_future();
   wxTheApp->CallAfter([done, fn] { done->set_value(fn()); });
+  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (uiClosing) return fallback;
+  }
   return answer.get();
 }
 
@@ -94,17 +105,19 @@ class WxShell : public Shell {
   void SetParent(wxWindow* parent) { parent_ = parent; }
 
   void OpenURL(const std::string& url) override {
-    OnUiThread([&] { return wxLaunchDefaultBrowser(wxString::FromUTF8(url)); });
+    OnUiThread([url] { return wxLaunchDefaultBrowser(wxString::FromUTF8(url)); }, false);
   }
 
   Result<void> SetClipboard(const std::string& text) override {
-    bool copied = OnUiThread([&] {
-      if (!wxTheClipboard->Open()) return false;
-      bool ok = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
-      wxTheClipboard->Flush();
-      wxTheClipboard->Close();
-      return ok;
-    });
+    bool copied = OnUiThread(
+        [text] {
+          if (!wxTheClipboard->Open()) return false;
+          bool ok = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+          wxTheClipboard->Flush();
+          wxTheClipboard->Close();
+          return ok;
+        },
+        false);
     if (!copied) return Fail("the system clipboard could not be opened");
     return {};
   }
@@ -116,12 +129,15 @@ class WxShell : public Shell {
       if (!wildcard.empty()) wildcard += "|";
       wildcard += f.displayName + " (" + f.pattern + ")|" + f.pattern;
     }
-    return OnUiThread([&]() -> std::string {
-      wxFileDialog dialog(parent_, wxString::FromUTF8(title), "", "", wxString::FromUTF8(wildcard),
-                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-      if (dialog.ShowModal() != wxID_OK) return "";
-      return dialog.GetPath().utf8_string();
-    });
+    // A window that is closing answers as if the user cancelled.
+    return OnUiThread(
+        [this, title, wildcard]() -> std::string {
+          wxFileDialog dialog(parent_, wxString::FromUTF8(title), "", "",
+                              wxString::FromUTF8(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+          if (dialog.ShowModal() != wxID_OK) return "";
+          return dialog.GetPath().utf8_string();
+        },
+        std::string());
   }
 
   // Linux desktops ask no permission for notifications: they are allowed,
@@ -131,11 +147,14 @@ class WxShell : public Shell {
   Result<bool> RequestNotificationAuthorization() override { return true; }
 
   Result<void> SendNotification(const Notification& n) override {
-    bool shown = OnUiThread([&] {
-      std::string body = n.subtitle.empty() ? n.body : n.subtitle + "\n" + n.body;
-      wxNotificationMessage message(wxString::FromUTF8(n.title), wxString::FromUTF8(body), parent_);
-      return message.Show(wxNotificationMessage::Timeout_Auto);
-    });
+    bool shown = OnUiThread(
+        [this, n] {
+          std::string body = n.subtitle.empty() ? n.body : n.subtitle + "\n" + n.body;
+          wxNotificationMessage message(wxString::FromUTF8(n.title), wxString::FromUTF8(body),
+                                        parent_);
+          return message.Show(wxNotificationMessage::Timeout_Auto);
+        },
+        false);
     if (!shown) return Fail("the system notification could not be shown");
     return {};
   }
@@ -330,6 +349,9 @@ class WindowApp : public wxApp {
   }
 
   void OnClose(wxCloseEvent&) {
+    // Threads waiting for the UI (a stock find opening the bag page, say)
+    // must not wait on a loop that is about to end.
+    uiClosing = true;
     if (startup_.joinable()) startup_.join();
     desktop_->shutdown(appCtx_);
     endApplication_();
