@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/html.h"
+#include "base/json_view.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "catalog/product_import.h"
@@ -15,7 +16,7 @@
 namespace pickwell {
 
 // Outside the anonymous namespace, where the JSON decoder looks for it.
-Result<void> FromJson(const Json& value, WatchLink& out) {
+Result<void> FromJson(const JsonView& value, WatchLink& out) {
   return FieldReader(value, "link").Field("url", out.url).Field("text", out.text).Finish();
 }
 
@@ -40,14 +41,14 @@ struct DisplayEntry {
   std::string text;
 };
 
-Result<void> FromJson(const Json& value, WatchPart& out) {
+Result<void> FromJson(const JsonView& value, WatchPart& out) {
   return FieldReader(value, "product")
       .Field("part", out.part)
       .Field("dimensions", out.dimensions)
       .Finish();
 }
 
-Result<void> FromJson(const Json& value, SelectionDocument& out) {
+Result<void> FromJson(const JsonView& value, SelectionDocument& out) {
   return FieldReader(value, "productSelectionData")
       .Field("products", out.products)
       .Field("displayValues", out.displayValues)
@@ -123,15 +124,15 @@ std::string EscapeLink(std::string_view link) {
   static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
   std::string out;
   out.reserve(link.size());
-  for (unsigned char c : link) {
-    if (c >= 0x80 || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+  size_t copied = 0;  // bytes of `link` already in `out`
+  for (size_t i = 0; i < link.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(link[i]);
+    if (c < 0x80 && kUnsafe.find(static_cast<char>(c)) == std::string_view::npos) continue;
+    out.append(link, copied, i - copied);
+    out += {'%', kHex[c >> 4], kHex[c & 15]};
+    copied = i + 1;
   }
+  out.append(link, copied);
   return out;
 }
 
@@ -320,8 +321,8 @@ Result<std::vector<ProductInfo>> parseWatchProducts(std::string_view page, std::
     return Fail("watch product selection data not found in HTML");
   }
   SelectionDocument document;
-  auto parsed = ParseJsonPrefix(page.substr(marker + kSelectionMarker.size()));
-  Result<void> decoded = parsed ? DecodeValue(*parsed, document, "productSelectionData")
+  auto parsed = JsonDocument::ParsePrefix(page.substr(marker + kSelectionMarker.size()));
+  Result<void> decoded = parsed ? DecodeValue(parsed->Root(), document, "productSelectionData")
                                 : Result<void>(Fail(parsed.error()));
   if (!decoded) {
     return Fail(Errorf("failed to parse watch product selection data: %v", decoded.error()));
