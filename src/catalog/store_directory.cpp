@@ -1,7 +1,5 @@
 #include "catalog/store_directory.h"
 
-#include <cstring>
-
 #include "base/endpoints.h"
 #include "base/http.h"
 #include "base/json_view.h"
@@ -88,8 +86,8 @@ Result<void> FromJson(const JsonView& value, DirectoryPage& out) {
   return FieldReader(value, "page data").Field("Props", out.Props).Finish();
 }
 
-const RE2 kPageDataPattern("(?s)<script[^>]*id=\"__NEXT_DATA__\"[^>]*>(.*?)</script>",
-                           BytewiseRegex());
+const ElementPattern kPageData("<script[^>]*id=\"__NEXT_DATA__\"[^>]*>", "</script>",
+                               ElementPattern::kExactCase);
 
 void AppendStore(const DirectoryStore& candidate, std::vector<Store>& out) {
   std::string_view name = TrimSpace(candidate.Name);
@@ -127,8 +125,7 @@ Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode) {
 }
 
 Result<std::vector<Store>> parseStoreDirectory(std::string_view page, std::string_view locale) {
-  std::optional<std::string_view> data =
-      ElementContent(kPageDataPattern, page, std::strlen("</script>"));
+  std::optional<std::string_view> data = kPageData.Content(page);
   if (!data) return Fail("门店目录格式暂不支持");
   // The page data hold much more than the stores; they are read in place.
   auto parsed = JsonDocument::Parse(*data);
