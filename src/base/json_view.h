@@ -47,7 +47,8 @@ class JsonView {
   ItemIterator begin() const { return ItemIterator(Array().begin()); }
   ItemIterator end() const { return ItemIterator(Array().end()); }
 
-  // The members of an object, in document order: key() and value().
+  // The members of an object, in document order: key() and value(). A
+  // Member is also the iterator that reaches it.
   class Member {
    public:
     explicit Member(simdjson::dom::object::iterator at) : at_(at) {}

@@ -115,9 +115,9 @@ std::vector<std::string> ColorForms(std::string_view color) {
 
 const ElementPattern kDiv("<div[^>]*>", "</div>", ElementPattern::kAnyCase);
 
-// Escapes the bytes an address may not hold as written (non-ASCII, blanks,
-// quotes, angle brackets, ...) with upper-case hex digits, leaving escapes
-// and the characters that give the address its structure alone.
+// The bytes an address may not hold as written: non-ASCII, blanks, quotes,
+// angle brackets, ...; escapes and the characters that give the address its
+// structure are not among them.
 bool NeedsEscape(unsigned char c) {
   switch (c) {
     case ' ':
@@ -136,6 +136,7 @@ bool NeedsEscape(unsigned char c) {
   }
 }
 
+// Escapes those bytes with upper-case hex digits.
 std::string EscapeLink(std::string_view link) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -152,7 +153,6 @@ std::string EscapeLink(std::string_view link) {
   return out;
 }
 
-// The path of a link, absolute or relative, in percent-encoded form.
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 // Relative links resolve against a placeholder; only the path is kept. It is
@@ -168,6 +168,7 @@ CURLU* PlaceholderBase() {
   return base.get();
 }
 
+// The path of a link, absolute or relative, in percent-encoded form.
 std::optional<std::string> LinkPath(std::string_view link) {
   CURLU* base = PlaceholderBase();
   if (!base) return std::nullopt;
