@@ -84,7 +84,8 @@ class JsonView {
 // A parsed document; its views point into it.
 class JsonDocument {
  public:
-  // Parses all of `text`. Errors start with "json: ".
+  // Parses all of `text`. Errors start with "json: " and carry simdjson's
+  // message. Unlike ParseJson, integers beyond 64 bits are refused.
   static Result<JsonDocument> Parse(std::string_view text);
   // Parses the one JSON value at the start of `text` (white space may come
   // first) and ignores whatever follows it, for documents embedded in pages.
