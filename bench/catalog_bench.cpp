@@ -8,14 +8,14 @@
 #include "catalog/areas.h"
 #include "catalog/builtin_data.h"
 #include "catalog/colors.h"
-#include "support/null_shell.h"
+#include "support/fake_shell.h"
 
 namespace pickwell {
 namespace {
 
 // All seven catalogues from nothing: loaders, store lists, sorting.
 void BM_GetCatalogColdAllAreas(benchmark::State& state) {
-  testing::NullShell shell;
+  testing::FakeShell shell;
   size_t products = 0;
   for (auto _ : state) {
     Desktop desktop(shell);

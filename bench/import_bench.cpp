@@ -1,19 +1,15 @@
-// Catalogue import: reading an 8 MiB store-list page and a large watch page.
-//
-//   import_bench                      the figures (MB/s of page bytes)
-//   import_bench --write-inputs=DIR   also writes the two pages to DIR, for
-//                                     the Python reference (compare_import.sh)
+// Catalogue import: reading an 8 MiB store-list page and a large watch page
+// (MB/s of page bytes). --dump_inputs=DIR writes the two pages to DIR for the
+// Python reference (bench/compare.py).
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "base/files.h"
 #include "catalog/store_directory.h"
 #include "catalog/watch_import.h"
+#include "dump_inputs.h"
 
 namespace pickwell {
 namespace {
@@ -54,7 +50,7 @@ std::string StoreListPage() {
   return head + json + tail;
 }
 
-// A watch page with 640 parts and 3200 links (about 1.3 MB), matched by
+// A watch page with 640 parts and 3200 links (about 660 KB), matched by
 // address.
 std::string WatchPage() {
   const char* sizes[] = {"42mm", "46mm"};
@@ -120,7 +116,7 @@ void BM_ParseStoreDirectory(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
 }
-BENCHMARK(BM_ParseStoreDirectory)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ParseStoreDirectory)->Unit(benchmark::kMillisecond);
 
 void BM_ParseWatchProducts(benchmark::State& state) {
   const std::string& page = WatchInput();
@@ -131,26 +127,19 @@ void BM_ParseWatchProducts(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
 }
-BENCHMARK(BM_ParseWatchProducts)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ParseWatchProducts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pickwell
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (!arg.starts_with("--write-inputs=")) continue;
-    std::string dir(arg.substr(std::strlen("--write-inputs=")));
-    for (auto [name, page] : {std::pair{"storelist.html", &pickwell::StoreListInput()},
-                              std::pair{"watch.html", &pickwell::WatchInput()}}) {
-      if (auto written = pickwell::WriteFile(dir + "/" + name, *page, 0644); !written) {
-        fprintf(stderr, "%s\n", written.error().message().c_str());
-        return 2;
-      }
-    }
-    argv[i--] = argv[--argc];  // not a benchmark flag
-  }
+  bool dumped = pickwell::DumpInputsIfAsked(argc, argv, [] {
+    return std::vector<pickwell::BenchInput>{{"storelist.html", pickwell::StoreListInput()},
+                                             {"watch.html", pickwell::WatchInput()}};
+  });
+  if (!dumped) return 2;
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

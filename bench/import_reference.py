@@ -1,18 +1,10 @@
 #!/usr/bin/env python3
-"""Plain Python reference for the catalogue import benchmark (re + json), run
-on the pages import_bench wrote, and the comparison with import_bench's
-figures.
-
-    import_reference.py DIR CPP_JSON
-
-DIR holds storelist.html and watch.html; CPP_JSON is import_bench's
---benchmark_format=json output. Prints MB/s of page bytes (CPU time, best of
-several runs) for both and their ratio."""
+"""Plain Python reference for import_bench (re + json): the same reading of
+the store-list page and the watch page, for bench/compare.py."""
 import bisect
 import json
+import os
 import re
-import sys
-import time
 from urllib.parse import urlsplit
 
 PAGE_DATA = re.compile(rb'(?s)<script[^>]*id="__NEXT_DATA__"[^>]*>(.*?)</script>')
@@ -115,42 +107,15 @@ def parse_watch_products(page, model, type_code):
     return products
 
 
-def best_rate(fn, page, seconds=2.0):
-    best = float("inf")
-    deadline = time.process_time() + seconds
-    runs = 0
-    while runs < 3 or time.process_time() < deadline:
-        started = time.process_time()
-        fn(page)
-        best = min(best, time.process_time() - started)
-        runs += 1
-    return len(page) / best / 1e6
-
-
-def main():
-    folder, cpp_json = sys.argv[1], sys.argv[2]
-    with open(folder + "/storelist.html", "rb") as f:
+def cases(folder):
+    with open(os.path.join(folder, "storelist.html"), "rb") as f:
         storelist = f.read()
-    with open(folder + "/watch.html", "rb") as f:
+    with open(os.path.join(folder, "watch.html"), "rb") as f:
         watch = f.read()
-    assert parse_store_directory(storelist, "en_US")
-    watch_products = parse_watch_products(watch, "Apple Watch Series 12", "watchs12")
-    assert all(p[5] != SERIES_PATH for p in watch_products)
-
-    python = {
-        "BM_ParseStoreDirectory": best_rate(lambda p: parse_store_directory(p, "en_US"), storelist),
-        "BM_ParseWatchProducts": best_rate(
-            lambda p: parse_watch_products(p, "Apple Watch Series 12", "watchs12"), watch),
+    return {
+        "BM_ParseStoreDirectory": {
+            "plain": (lambda: parse_store_directory(storelist, "en_US"), len(storelist))},
+        "BM_ParseWatchProducts": {
+            "plain": (lambda: parse_watch_products(watch, "Apple Watch Series 12", "watchs12"),
+                      len(watch))},
     }
-    with open(cpp_json) as f:
-        results = json.load(f)["benchmarks"]
-    print("%-24s %10s %12s %12s %7s" % ("page", "bytes", "C++ MB/s", "Python MB/s", "ratio"))
-    for name, page in (("BM_ParseStoreDirectory", storelist), ("BM_ParseWatchProducts", watch)):
-        cpp = next(r for r in results if r["name"].split("/")[0] == name)
-        cpp_rate = cpp["bytes_per_second"] / 1e6
-        print("%-24s %10d %12.1f %12.1f %6.1fx" % (name, len(page), cpp_rate, python[name],
-                                                   cpp_rate / python[name]))
-
-
-if __name__ == "__main__":
-    main()

@@ -5,12 +5,11 @@
 // benchmark sends standard error to /dev/null while it runs so the terminal
 // does not dominate the figure.
 //
-// --dump_inputs=DIR writes the three answers to DIR/<case>.json, so a
-// reference implementation can run on the same bytes (bench/compare.py).
+// --dump_inputs=DIR writes the three answers to DIR/<case>.json for the
+// Python reference (bench/compare.py).
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "apple/stock_response.h"
+#include "dump_inputs.h"
 
 namespace pickwell {
 namespace {
@@ -126,30 +126,16 @@ void ParseAnswer(benchmark::State& state, const std::string& body) {
   state.counters["bytes"] = static_cast<double>(body.size());
 }
 
-bool DumpInputs(const std::string& dir) {
-  for (const Case& c : Cases()) {
-    std::ofstream out(dir + "/" + c.name + ".json", std::ios::binary);
-    out << c.body;
-    if (!out) return false;
-  }
-  return true;
-}
-
 }  // namespace
 }  // namespace pickwell
 
 int main(int argc, char** argv) {
-  const std::string dumpFlag = "--dump_inputs=";
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind(dumpFlag, 0) == 0) {
-      if (!pickwell::DumpInputs(arg.substr(dumpFlag.size()))) return 1;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
+  bool dumped = pickwell::DumpInputsIfAsked(argc, argv, [] {
+    std::vector<pickwell::BenchInput> inputs;
+    for (const auto& c : pickwell::Cases()) inputs.push_back({c.name + ".json", c.body});
+    return inputs;
+  });
+  if (!dumped) return 2;
   for (const auto& c : pickwell::Cases()) {
     benchmark::RegisterBenchmark(
         ("BM_PickupParse/" + c.name).c_str(),

@@ -1,15 +1,10 @@
 #!/usr/bin/env python3
-"""Plain Python reference for pickup answer parsing: json.loads and the same
-walk over body.stores as the program, on the inputs the benchmark dumped.
-
-Usage: pickup_parse_reference.py DIR   (DIR holds small.json, mid.json, large.json)
-Prints a JSON object: case -> {variant -> bytes per second}, where the
-variant "plain" builds the result only and "with log lines" also formats and
-writes the program's diagnostic line per entry (to /dev/null).
-"""
+"""Plain Python reference for pickup_parse_bench: json.loads and the same
+walk over body.stores as the program, for bench/compare.py. The variant
+"plain" builds the result only; "with log lines" also formats and writes the
+program's diagnostic line per entry (to /dev/null)."""
 import json
 import os
-import sys
 import time
 
 DISPLAYS = ("available", "unavailable", "ineligible")
@@ -41,28 +36,14 @@ def parse(body, log=None):
     return out
 
 
-def rate(body, log=None, seconds=1.0):
-    runs = 0
-    start = time.perf_counter()
-    while True:
-        parse(body, log)
-        runs += 1
-        elapsed = time.perf_counter() - start
-        if elapsed >= seconds:
-            return len(body) * runs / elapsed
-
-
-def main():
-    folder = sys.argv[1]
-    results = {}
-    with open(os.devnull, "w", encoding="utf-8") as null:
-        for name in ("small", "mid", "large"):
-            with open(os.path.join(folder, name + ".json"), "rb") as f:
-                body = f.read()
-            results[name] = {"plain": rate(body), "with log lines": rate(body, null)}
-    json.dump(results, sys.stdout)
-    print()
-
-
-if __name__ == "__main__":
-    main()
+def cases(folder):
+    null = open(os.devnull, "w", encoding="utf-8")
+    result = {}
+    for name in ("small", "mid", "large"):
+        with open(os.path.join(folder, name + ".json"), "rb") as f:
+            body = f.read()
+        result["BM_PickupParse/" + name] = {
+            "plain": (lambda body=body: parse(body), len(body)),
+            "with log lines": (lambda body=body: parse(body, null), len(body)),
+        }
+    return result

@@ -14,7 +14,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "support/desktop_peer.h"
-#include "support/null_shell.h"
+#include "support/fake_shell.h"
 
 namespace pickwell {
 namespace {
@@ -57,7 +57,7 @@ class Fixture {
 
  private:
   std::string dir_;
-  testing::NullShell shell_;
+  testing::FakeShell shell_;
   std::unique_ptr<Desktop> desktop_;
 };
 

@@ -45,34 +45,6 @@ Result<OrderedJson> ParseOrderedJson(std::string_view text) {
   return Parse<OrderedJson>(text);
 }
 
-Result<Json> ParseJsonKeeping(std::string_view text, const std::vector<std::string_view>& keys) {
-  auto keep = [&keys](int, Json::parse_event_t event, Json& parsed) {
-    if (event != Json::parse_event_t::key) return true;
-    const std::string& key = parsed.get_ref<const std::string&>();
-    for (std::string_view wanted : keys) {
-      if (key.size() == wanted.size() && EqualFold(key, wanted)) return true;
-    }
-    return false;
-  };
-  try {
-    return Json::parse(text.begin(), text.end(), keep);
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(CleanParserMessage(e.what()));
-  }
-}
-
-Result<Json> ParseJsonPrefix(std::string_view text) {
-  Json result;
-  nlohmann::detail::json_sax_dom_parser<Json> builder(result, /*allow_exceptions=*/true);
-  try {
-    Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                    /*strict=*/false);
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(CleanParserMessage(e.what()));
-  }
-  return result;
-}
-
 const Json* FindMember(const Json& object, std::string_view key) {
   return Find(object, key);
 }
@@ -95,10 +67,6 @@ const char* JsonKindName(const Json& value) {
     default:
       return "number";
   }
-}
-
-Error WrongKind(const Json& value, std::string_view where, std::string_view wanted) {
-  return Errorf("json: cannot read %s into %s (want %s)", JsonKindName(value), where, wanted);
 }
 
 Result<void> DecodeValue(const Json& value, std::string& out, std::string_view where) {

@@ -8,11 +8,13 @@
 // Records take part by providing, in their own namespace:
 //   Result<void> FromJson(const Json& value, Record& out);
 //   OrderedJson ToJson(const Record& record);   // keys in declared order
-// FromJson implementations use FieldReader.
+// FromJson implementations use FieldReader. The decoders read Json, or
+// JsonView (base/json_view.h) for large documents read in place.
 //
 // Thread safety: all functions are pure and may be called from any thread.
 #pragma once
 
+#include <concepts>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,14 +33,6 @@ using OrderedJson = nlohmann::ordered_json;
 // Parses one JSON document. The error carries the parser's message.
 Result<Json> ParseJson(std::string_view text);
 Result<OrderedJson> ParseOrderedJson(std::string_view text);
-// Parses a large document of which only some members matter: object members
-// whose key equals none of `keys` without regard to letter case are skipped
-// without being built. What FieldReader reads with those keys is the same as
-// from the whole document.
-Result<Json> ParseJsonKeeping(std::string_view text, const std::vector<std::string_view>& keys);
-// Parses the one JSON value at the start of `text` (white space may come
-// first) and ignores whatever follows it, for documents embedded in pages.
-Result<Json> ParseJsonPrefix(std::string_view text);
 
 // The member for `key`: exact match first, else the first member equal to it
 // without regard to letter case; nullptr when none.
@@ -48,8 +42,20 @@ const OrderedJson* FindMember(const OrderedJson& object, std::string_view key);
 // "string", "number", "object", "array", "bool" or "null".
 const char* JsonKindName(const Json& value);
 
+// A value the decoders read: Json, or JsonView, which offers the same
+// reading interface.
+template <typename V>
+concept JsonValue = requires(const V& value) {
+  { value.is_null() } -> std::same_as<bool>;
+  { value.is_array() } -> std::same_as<bool>;
+  { value.is_object() } -> std::same_as<bool>;
+};
+
 // Error for a value of the wrong kind, naming where it was found.
-Error WrongKind(const Json& value, std::string_view where, std::string_view wanted);
+template <JsonValue V>
+Error WrongKind(const V& value, std::string_view where, std::string_view wanted) {
+  return Errorf("json: cannot read %s into %s (want %s)", JsonKindName(value), where, wanted);
+}
 
 // Decoders for plain values and containers; records supply FromJson.
 Result<void> DecodeValue(const Json& value, std::string& out, std::string_view where);
@@ -58,44 +64,46 @@ Result<void> DecodeValue(const Json& value, long long& out, std::string_view whe
 // Keeps the value as it is, for members read later or not at all.
 Result<void> DecodeValue(const Json& value, Json& out, std::string_view where);
 
-template <typename T>
-Result<void> DecodeValue(const Json& value, T& out, std::string_view where);
+template <JsonValue V, typename T>
+Result<void> DecodeValue(const V& value, T& out, std::string_view where);
 
-template <typename T>
-Result<void> DecodeValue(const Json& value, std::vector<T>& out, std::string_view where) {
+template <JsonValue V, typename T>
+Result<void> DecodeValue(const V& value, std::vector<T>& out, std::string_view where) {
   if (value.is_null()) {
     out.clear();
     return {};
   }
   if (!value.is_array()) return Fail(WrongKind(value, where, "array"));
-  std::vector<T> items(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (auto r = DecodeValue(value[i], items[i], where); !r) return r;
+  std::vector<T> items;
+  items.reserve(value.size());
+  for (const auto& item : value) {
+    if (auto r = DecodeValue(item, items.emplace_back(), where); !r) return r;
   }
   out = std::move(items);
   return {};
 }
 
-template <typename T>
-Result<void> DecodeValue(const Json& value, std::map<std::string, T>& out, std::string_view where) {
+template <JsonValue V, typename T>
+Result<void> DecodeValue(const V& value, std::map<std::string, T>& out, std::string_view where) {
   if (value.is_null()) {
     out.clear();
     return {};
   }
   if (!value.is_object()) return Fail(WrongKind(value, where, "object"));
-  for (const auto& [key, item] : value.items()) {
+  for (const auto& member : value.items()) {
+    std::string key(member.key());
     T decoded{};
     auto existing = out.find(key);
     if (existing != out.end()) decoded = existing->second;
-    if (auto r = DecodeValue(item, decoded, where); !r) return r;
+    if (auto r = DecodeValue(member.value(), decoded, where); !r) return r;
     out[key] = std::move(decoded);
   }
   return {};
 }
 
 // Records: delegate to the record's FromJson; null leaves it unchanged.
-template <typename T>
-Result<void> DecodeValue(const Json& value, T& out, std::string_view where) {
+template <JsonValue V, typename T>
+Result<void> DecodeValue(const V& value, T& out, std::string_view where) {
   if (value.is_null()) return {};
   if (!value.is_object()) return Fail(WrongKind(value, where, "object"));
   return FromJson(value, out);
@@ -106,15 +114,15 @@ Result<void> DecodeValue(const Json& value, T& out, std::string_view where) {
 //   FieldReader r(value, "Store");
 //   r.Field("StoreNumber", out.StoreNumber).Field("City", out.City);
 //   return r.Finish();
+template <JsonValue V>
 class FieldReader {
  public:
-  FieldReader(const Json& object, std::string_view typeName)
-      : object_(object), typeName_(typeName) {}
+  FieldReader(const V& object, std::string_view typeName) : object_(object), typeName_(typeName) {}
 
   template <typename T>
   FieldReader& Field(std::string_view key, T& out) {
     if (!error_) {
-      if (const Json* member = FindMember(object_, key)) {
+      if (auto member = FindMember(object_, key)) {
         std::string where = std::string(typeName_) + "." + std::string(key);
         if (auto r = DecodeValue(*member, out, where); !r) error_ = r.error();
       }
@@ -128,7 +136,7 @@ class FieldReader {
   }
 
  private:
-  const Json& object_;
+  const V& object_;
   std::string_view typeName_;
   std::optional<Error> error_;
 };

@@ -1,29 +1,41 @@
-// Helpers for RE2 patterns run over page bytes.
+// Finding elements of HTML pages by pattern.
 //
 // Patterns are compiled byte-wise (Latin-1), so any bytes of a page, valid
-// UTF-8 or not, can stand where a pattern has "." or a negated class; the
-// patterns themselves are ASCII.
+// UTF-8 or not, can stand where a pattern has a negated class; the patterns
+// themselves are ASCII.
 //
-// Thread safety: a compiled RE2 may be shared by any number of threads.
+// Thread safety: an ElementPattern may be shared by any number of threads.
 #pragma once
 
 #include <re2/re2.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pickwell {
 
-// Options for a byte-wise pattern.
-RE2::Options BytewiseRegex();
+// One element "<tag ...>content</tag>", found as the pattern
+// "(?s)<opening tag>(.*?)<closing tag>" finds it: the leftmost opening tag
+// that a closing tag follows, and the content up to the first closing tag
+// after it. Only the opening tag is a pattern; it must end at the first ">"
+// after its start (as "<tag[^>]*>" does). The closing tag is searched as
+// text, so pages of several megabytes cost little more than one pass.
+class ElementPattern {
+ public:
+  enum LetterCase { kExactCase, kAnyCase };  // for both tags
 
-// For a pattern that matches one whole element, "<tag ...>content</tag>",
-// with an opening tag that cannot hold ">" (written with [^>]) and a closing
-// tag of `closingTagLength` bytes: the content of the leftmost match, which
-// is what a lazy group between the two tags captures. Only the bounds of the
-// match are searched for, which lets RE2 stay on its fast path on pages of
-// several megabytes.
-std::optional<std::string_view> ElementContent(const RE2& pattern, std::string_view text,
-                                               size_t closingTagLength);
+  ElementPattern(const char* openingTag, std::string_view closingTag, LetterCase letterCase);
+
+  // The content of the element; nothing when the page has none.
+  std::optional<std::string_view> Content(std::string_view page) const;
+
+ private:
+  size_t FindClosingTag(std::string_view page, size_t from) const;
+
+  const RE2 openingTag_;
+  const std::string closingTag_;
+  const LetterCase letterCase_;
+};
 
 }  // namespace pickwell

@@ -122,15 +122,18 @@ char32_t ToLowerRune(char32_t r) {
 }
 
 std::string ToLower(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>((b >= 'A' && b <= 'Z') ? b + 32 : b));
-      ++i;
-      continue;
-    }
+  std::string out(text);
+  // ASCII letters are lowered in place; from the first other byte on, the
+  // rest is decoded character by character.
+  size_t i = 0;
+  for (; i < out.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    if (b >= 0x80) break;
+    if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + 32);
+  }
+  if (i == out.size()) return out;
+  out.resize(i);
+  while (i < text.size()) {
     size_t size;
     char32_t r = DecodeRune(text, i, &size);
     if (r == U'\uFFFD' && size == 1) {
@@ -146,6 +149,15 @@ std::string ToLower(std::string_view text) {
 bool EqualFold(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if ((ca | cb) < 0x80) {  // two ASCII characters: no decoding needed
+      if (ca != cb) {
+        unsigned char lower = ca | 0x20;
+        if (lower != (cb | 0x20) || lower < 'a' || lower > 'z') return false;
+      }
+      ++i, ++j;
+      continue;
+    }
     size_t sa, sb;
     char32_t ra = DecodeRune(a, i, &sa);
     char32_t rb = DecodeRune(b, j, &sb);

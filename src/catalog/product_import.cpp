@@ -1,7 +1,5 @@
 #include "catalog/product_import.h"
 
-#include <cstring>
-
 #include "base/http.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -42,8 +40,8 @@ Result<void> FromJson(const Json& value, MetricsDocument& out) {
   return FieldReader(value, "metrics").Field("data", out.data).Finish();
 }
 
-const RE2 kMetricsPattern("(?is)<script[^>]*id=[\"']metrics[\"'][^>]*>(.*?)</script>",
-                          BytewiseRegex());
+const ElementPattern kMetrics("<script[^>]*id=[\"']metrics[\"'][^>]*>", "</script>",
+                              ElementPattern::kAnyCase);
 
 struct ModelType {
   std::string_view model;
@@ -149,8 +147,7 @@ ProductInfo parseProductInfo(std::string_view name, std::string_view partNumber,
 
 Result<std::vector<ProductInfo>> parseMetricsProducts(std::string_view page,
                                                       std::string_view typeCode) {
-  std::optional<std::string_view> script =
-      ElementContent(kMetricsPattern, page, std::strlen("</script>"));
+  std::optional<std::string_view> script = kMetrics.Content(page);
   if (!script) return Fail("metrics data not found in HTML");
   auto metrics = DecodeJson<MetricsDocument>(*script, "metrics");
   if (!metrics) return Fail(Errorf("failed to parse metrics data: %v", metrics.error()));

@@ -1,10 +1,8 @@
 #include "catalog/store_directory.h"
 
-#include <cstring>
-
 #include "base/endpoints.h"
 #include "base/http.h"
-#include "base/json.h"
+#include "base/json_view.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/url.h"
@@ -48,7 +46,7 @@ struct DirectoryPage {
   DirectoryProps Props;
 };
 
-Result<void> FromJson(const Json& value, DirectoryAddress& out) {
+Result<void> FromJson(const JsonView& value, DirectoryAddress& out) {
   return FieldReader(value, "Address")
       .Field("City", out.City)
       .Field("PostalCode", out.PostalCode)
@@ -56,7 +54,7 @@ Result<void> FromJson(const Json& value, DirectoryAddress& out) {
       .Finish();
 }
 
-Result<void> FromJson(const Json& value, DirectoryStore& out) {
+Result<void> FromJson(const JsonView& value, DirectoryStore& out) {
   return FieldReader(value, "directoryStore")
       .Field("ID", out.ID)
       .Field("Name", out.Name)
@@ -64,11 +62,11 @@ Result<void> FromJson(const Json& value, DirectoryStore& out) {
       .Finish();
 }
 
-Result<void> FromJson(const Json& value, DirectoryGroup& out) {
+Result<void> FromJson(const JsonView& value, DirectoryGroup& out) {
   return FieldReader(value, "State").Field("Store", out.Store).Finish();
 }
 
-Result<void> FromJson(const Json& value, DirectoryLocale& out) {
+Result<void> FromJson(const JsonView& value, DirectoryLocale& out) {
   return FieldReader(value, "StoreList")
       .Field("Locale", out.Locale)
       .Field("States", out.States)
@@ -76,20 +74,20 @@ Result<void> FromJson(const Json& value, DirectoryLocale& out) {
       .Finish();
 }
 
-Result<void> FromJson(const Json& value, DirectoryPageProps& out) {
+Result<void> FromJson(const JsonView& value, DirectoryPageProps& out) {
   return FieldReader(value, "PageProps").Field("StoreList", out.StoreList).Finish();
 }
 
-Result<void> FromJson(const Json& value, DirectoryProps& out) {
+Result<void> FromJson(const JsonView& value, DirectoryProps& out) {
   return FieldReader(value, "Props").Field("PageProps", out.PageProps).Finish();
 }
 
-Result<void> FromJson(const Json& value, DirectoryPage& out) {
+Result<void> FromJson(const JsonView& value, DirectoryPage& out) {
   return FieldReader(value, "page data").Field("Props", out.Props).Finish();
 }
 
-const RE2 kPageDataPattern("(?s)<script[^>]*id=\"__NEXT_DATA__\"[^>]*>(.*?)</script>",
-                           BytewiseRegex());
+const ElementPattern kPageData("<script[^>]*id=\"__NEXT_DATA__\"[^>]*>", "</script>",
+                               ElementPattern::kExactCase);
 
 void AppendStore(const DirectoryStore& candidate, std::vector<Store>& out) {
   std::string_view name = TrimSpace(candidate.Name);
@@ -127,18 +125,15 @@ Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode) {
 }
 
 Result<std::vector<Store>> parseStoreDirectory(std::string_view page, std::string_view locale) {
-  std::optional<std::string_view> data =
-      ElementContent(kPageDataPattern, page, std::strlen("</script>"));
+  std::optional<std::string_view> data = kPageData.Content(page);
   if (!data) return Fail("门店目录格式暂不支持");
-  // The page data hold much more than the stores; only the members read
-  // below are built.
-  static const std::vector<std::string_view> kReadKeys = {
-      "Props", "PageProps", "StoreList", "Locale", "States",     "State",    "Store",
-      "ID",    "Name",      "Address",   "City",   "PostalCode", "StateName"};
-  auto parsed = ParseJsonKeeping(*data, kReadKeys);
+  // The page data hold much more than the stores; they are read in place.
+  auto parsed = JsonDocument::Parse(*data);
   if (!parsed) return Fail(parsed.error());
   DirectoryPage decoded;
-  if (auto read = DecodeValue(*parsed, decoded, "page data"); !read) return Fail(read.error());
+  if (auto read = DecodeValue(parsed->Root(), decoded, "page data"); !read) {
+    return Fail(read.error());
+  }
 
   std::vector<Store> stores;
   for (const DirectoryLocale& entry : decoded.Props.PageProps.StoreList) {

@@ -3,11 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "base/html.h"
+#include "base/json_view.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "catalog/product_import.h"
@@ -15,7 +15,7 @@
 namespace pickwell {
 
 // Outside the anonymous namespace, where the JSON decoder looks for it.
-Result<void> FromJson(const Json& value, WatchLink& out) {
+Result<void> FromJson(const JsonView& value, WatchLink& out) {
   return FieldReader(value, "link").Field("url", out.url).Field("text", out.text).Finish();
 }
 
@@ -40,14 +40,14 @@ struct DisplayEntry {
   std::string text;
 };
 
-Result<void> FromJson(const Json& value, WatchPart& out) {
+Result<void> FromJson(const JsonView& value, WatchPart& out) {
   return FieldReader(value, "product")
       .Field("part", out.part)
       .Field("dimensions", out.dimensions)
       .Finish();
 }
 
-Result<void> FromJson(const Json& value, SelectionDocument& out) {
+Result<void> FromJson(const JsonView& value, SelectionDocument& out) {
   return FieldReader(value, "productSelectionData")
       .Field("products", out.products)
       .Field("displayValues", out.displayValues)
@@ -113,36 +113,67 @@ std::vector<std::string> ColorForms(std::string_view color) {
   return {form};
 }
 
-const RE2 kDivPattern("(?is)<div[^>]*>(.*?)</div>", BytewiseRegex());
+const ElementPattern kDiv("<div[^>]*>", "</div>", ElementPattern::kAnyCase);
 
-// Escapes the bytes an address may not hold as written (non-ASCII, blanks,
-// quotes, angle brackets, ...) with upper-case hex digits, leaving escapes
-// and the characters that give the address its structure alone.
+// The bytes an address may not hold as written: non-ASCII, blanks, quotes,
+// angle brackets, ...; escapes and the characters that give the address its
+// structure are not among them.
+bool NeedsEscape(unsigned char c) {
+  switch (c) {
+    case ' ':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+      return true;
+    default:
+      return c >= 0x80;
+  }
+}
+
+// Escapes those bytes with upper-case hex digits.
 std::string EscapeLink(std::string_view link) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
   std::string out;
   out.reserve(link.size());
-  for (unsigned char c : link) {
-    if (c >= 0x80 || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+  size_t copied = 0;  // bytes of `link` already in `out`
+  for (size_t i = 0; i < link.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(link[i]);
+    if (!NeedsEscape(c)) continue;
+    out.append(link, copied, i - copied);
+    out += {'%', kHex[c >> 4], kHex[c & 15]};
+    copied = i + 1;
   }
+  out.append(link, copied);
   return out;
+}
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// Relative links resolve against a placeholder; only the path is kept. It is
+// parsed once per thread, as pages hold thousands of links.
+CURLU* PlaceholderBase() {
+  thread_local UrlHandle base = [] {
+    UrlHandle url(curl_url(), curl_url_cleanup);
+    if (url && curl_url_set(url.get(), CURLUPART_URL, "http://base.invalid/", 0) != CURLUE_OK) {
+      url.reset();
+    }
+    return url;
+  }();
+  return base.get();
 }
 
 // The path of a link, absolute or relative, in percent-encoded form.
 std::optional<std::string> LinkPath(std::string_view link) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  CURLU* base = PlaceholderBase();
+  if (!base) return std::nullopt;
+  UrlHandle url(curl_url_dup(base), curl_url_cleanup);
   if (!url) return std::nullopt;
-  // Relative links resolve against a placeholder; only the path is kept.
-  if (curl_url_set(url.get(), CURLUPART_URL, "http://base.invalid/", 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
   std::string escaped = EscapeLink(link);
   if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
       CURLUE_OK) {
@@ -233,14 +264,25 @@ class WatchLinkMatcher {
     std::vector<std::string> materialForms = {std::string(material)};
     if (material == "aluminum") materialForms.push_back("aluminium");
 
+    std::vector<std::string> colorForms = ColorForms(color);
+
     std::optional<size_t> first;
     for (const std::string& sizeForm : sizeForms) {
-      for (const std::string& colorForm : ColorForms(color)) {
+      for (const std::string& colorForm : colorForms) {
         for (const std::string& materialForm : materialForms) {
-          std::string prefix = ToLower(std::string(seriesPath_) + "/" + sizeForm + "-" +
-                                       connectionForm + "-" + colorForm + "-" + materialForm + "-");
-          auto it = std::lower_bound(byLowerPath_.begin(), byLowerPath_.end(),
-                                     std::pair<std::string, size_t>{prefix, 0});
+          std::string prefix = ToLower(std::string(seriesPath_)
+                                           .append("/")
+                                           .append(sizeForm)
+                                           .append("-")
+                                           .append(connectionForm)
+                                           .append("-")
+                                           .append(colorForm)
+                                           .append("-")
+                                           .append(materialForm)
+                                           .append("-"));
+          auto it = std::lower_bound(
+              byLowerPath_.begin(), byLowerPath_.end(), prefix,
+              [](const auto& entry, const std::string& key) { return entry.first < key; });
           for (; it != byLowerPath_.end() && it->first.starts_with(prefix); ++it) {
             if (!first || it->second < *first) first = it->second;
           }
@@ -320,8 +362,8 @@ Result<std::vector<ProductInfo>> parseWatchProducts(std::string_view page, std::
     return Fail("watch product selection data not found in HTML");
   }
   SelectionDocument document;
-  auto parsed = ParseJsonPrefix(page.substr(marker + kSelectionMarker.size()));
-  Result<void> decoded = parsed ? DecodeValue(*parsed, document, "productSelectionData")
+  auto parsed = JsonDocument::ParsePrefix(page.substr(marker + kSelectionMarker.size()));
+  Result<void> decoded = parsed ? DecodeValue(parsed->Root(), document, "productSelectionData")
                                 : Result<void>(Fail(parsed.error()));
   if (!decoded) {
     return Fail(Errorf("failed to parse watch product selection data: %v", decoded.error()));
@@ -385,8 +427,7 @@ std::string watchDisplayLabel(const WatchDisplayValues& displayValues, std::stri
   if (!FromJson(raw->second, entry)) return {};
   if (!entry.text.empty()) return cleanHTMLText(entry.text);
   if (dimension == kWatchMaterialDimension) {
-    if (std::optional<std::string_view> inner =
-            ElementContent(kDivPattern, entry.header, std::strlen("</div>"))) {
+    if (std::optional<std::string_view> inner = kDiv.Content(entry.header)) {
       return cleanHTMLText(*inner);
     }
   }

@@ -18,12 +18,16 @@ TEST(TextTest, ToLowerCoversUnicode) {
   EXPECT_EQ(ToLower("You’RE"), "you’re");
   EXPECT_EQ(ToLower("ＡＢＣ"), "ａｂｃ");
   EXPECT_EQ(ToLower("a\xffZ"), "a\xffz");
+  EXPECT_EQ(ToLower("ABC\xff\xc3\x80Z"), "abc\xff\xc3\xa0z");
 }
 
 TEST(TextTest, EqualFold) {
   EXPECT_TRUE(EqualFold("storeNumber", "StoreNumber"));
   EXPECT_TRUE(EqualFold("ÄRGER", "ärger"));
   EXPECT_FALSE(EqualFold("Store", "Stores"));
+  // Only letters have a case: these differ in the same bit as 'a' and 'A'.
+  EXPECT_FALSE(EqualFold("@[", "`{"));
+  EXPECT_TRUE(EqualFold("id", "\u0130D")) << "İ lowers to i";
 }
 
 TEST(TextTest, NormalizeSpaces) {

@@ -10,13 +10,13 @@
 #include "catalog/areas.h"
 #include "catalog/builtin_data.h"
 #include "catalog/catalog_cache.h"
-#include "support/null_shell.h"
+#include "support/fake_shell.h"
 #include "support/temp_dir.h"
 
 namespace pickwell {
 namespace {
 
-using testing::NullShell;
+using testing::FakeShell;
 using testing::TempDir;
 
 constexpr char kCachedProducts[] = R"({"update_time":"2026-09-12T21:03:20+08:00","area_code":"cn",
@@ -43,7 +43,7 @@ class GetCatalogTest : public ::testing::Test {
     return DecodeJson<StoreData>(*GetStoreData(code), "StoreData")->Stores;
   }
 
-  NullShell shell;
+  FakeShell shell;
   TempDir dir;
   std::string settingsPath = dir.Sub("config/settings.json");
 };

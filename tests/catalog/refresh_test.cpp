@@ -9,7 +9,7 @@
 #include "catalog/product_refresh.h"
 #include "import_fixtures.h"
 #include "support/desktop_peer.h"
-#include "support/null_shell.h"
+#include "support/fake_shell.h"
 #include "support/temp_dir.h"
 
 namespace pickwell {
@@ -17,7 +17,7 @@ namespace {
 
 using testing::FakeAppleSite;
 using testing::FakeResponse;
-using testing::NullShell;
+using testing::FakeShell;
 using testing::TempDir;
 
 const ProductInfo* FindCode(const std::vector<ProductInfo>& products, const std::string& code) {
@@ -55,7 +55,7 @@ class RefreshCatalogTest : public ::testing::Test {
   }
 
   FakeAppleSite apple;
-  NullShell shell;
+  FakeShell shell;
   FakeClock clock;
   TempDir dir;
   std::string settingsPath = dir.Sub("config/settings.json");
