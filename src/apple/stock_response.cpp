@@ -71,26 +71,27 @@ std::vector<element> ListAt(element root, std::initializer_list<std::string_view
   return items;
 }
 
-void Record(PickupAvailability& out, std::string_view storeNumber, std::string_view partNumber,
-            std::string_view display) {
+void Record(PickupAvailability& out, LogBatch& log, std::string_view storeNumber,
+            std::string_view partNumber, std::string_view display) {
   bool available = display == "available";
   if (!available && display != "unavailable" && display != "ineligible") return;
   out[stockResultKey(storeNumber, partNumber)] = available;
   if (available) {
-    Logf("✅ Store %s Product %s: IN STOCK (pickupDisplay=%s)", storeNumber, partNumber, display);
+    log.Addf("✅ Store %s Product %s: IN STOCK (pickupDisplay=%s)", storeNumber, partNumber,
+             display);
   } else {
-    Logf("❌ Store %s Product %s: OUT OF STOCK (pickupDisplay=%s)", storeNumber, partNumber,
-         display);
+    log.Addf("❌ Store %s Product %s: OUT OF STOCK (pickupDisplay=%s)", storeNumber, partNumber,
+             display);
   }
 }
 
-void TakeStores(const std::vector<element>& stores, PickupAvailability& out) {
+void TakeStores(const std::vector<element>& stores, PickupAvailability& out, LogBatch& log) {
   for (element store : stores) {
     std::string storeNumber = TextOf(Member(store, "storeNumber"));
     std::optional<element> parts = Member(store, "partsAvailability");
     if (!parts || !parts->is_object()) continue;
     for (auto [partNumber, part] : object(*parts)) {
-      Record(out, storeNumber, partNumber, TextOf(Member(part, "pickupDisplay")));
+      Record(out, log, storeNumber, partNumber, TextOf(Member(part, "pickupDisplay")));
     }
   }
 }
@@ -130,6 +131,7 @@ std::optional<Error> classifyStockHTTPResponse(int status, std::string_view body
 
 Result<PickupAvailability> parseStockResponse(std::string_view body, std::string_view requestURL) {
   PickupAvailability out;
+  LogBatch log;  // one line per entry, written together
   simdjson::dom::parser parser;
   element root;
   if (parser.parse(body.data(), body.size()).get(root) != SUCCESS) {
@@ -137,11 +139,11 @@ Result<PickupAvailability> parseStockResponse(std::string_view body, std::string
   }
 
   if (auto stores = ListAt(root, {"body", "stores"}); !stores.empty()) {
-    TakeStores(stores, out);
+    TakeStores(stores, out, log);
     return out;
   }
   if (auto stores = ListAt(root, {"body", "content", "pickupMessage", "stores"}); !stores.empty()) {
-    TakeStores(stores, out);
+    TakeStores(stores, out, log);
     return out;
   }
   if (auto eligibility = AtPath(root, {"body", "content", "pickupMessage", "pickupEligibility"})) {
@@ -149,7 +151,7 @@ Result<PickupAvailability> parseStockResponse(std::string_view body, std::string
     std::string storeNumber = url ? QueryParam(url->rawQuery, "store") : "";
     if (eligibility->is_object()) {
       for (auto [partNumber, value] : object(*eligibility)) {
-        Record(out, storeNumber, partNumber, EligibilityDisplay(value));
+        Record(out, log, storeNumber, partNumber, EligibilityDisplay(value));
       }
     }
     return out;

@@ -1,9 +1,11 @@
 // Diagnostic lines on standard error, each with the local date and time in
 // front ("2026/03/14 09:30:05 message"). The user never sees them.
 //
-// Thread safety: lines from several threads never interleave.
+// Thread safety: lines from several threads never interleave. A LogBatch
+// belongs to one thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -17,5 +19,27 @@ template <typename... Args>
 void Logf(std::string_view pattern, const Args&... args) {
   LogLine(Sprintf(pattern, args...));
 }
+
+// Collects the lines of one piece of work (a reader logging every item it
+// finds) and writes them together when flushed or destroyed: one write
+// instead of one per line.
+class LogBatch {
+ public:
+  LogBatch() = default;
+  LogBatch(const LogBatch&) = delete;
+  LogBatch& operator=(const LogBatch&) = delete;
+  ~LogBatch() { Flush(); }
+
+  template <typename... Args>
+  void Addf(std::string_view pattern, const Args&... args) {
+    Add(Sprintf(pattern, args...));
+  }
+  void Add(std::string_view message);
+  void Flush();
+
+ private:
+  std::string prefix_;  // date and time of the first line
+  std::string text_;
+};
 
 }  // namespace pickwell
