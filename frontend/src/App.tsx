@@ -3,6 +3,7 @@ import { callDesktop, errorText } from "./bridge";
 import { useMessage } from "./message";
 import { closedFlags, initialSnapshot, type OpenFlags, type Page } from "./page";
 import type { AppInfo, State, UpdateInfo } from "./types";
+import { useAlive } from "./useAlive";
 import { defaultArea, useCatalog } from "./useCatalog";
 import { CatalogOverlay } from "./components/CatalogOverlay";
 import { Header } from "./components/Header";
@@ -20,7 +21,7 @@ export function App() {
   const [open, setOpenFlags] = useState<OpenFlags>(closedFlags);
   const [notifications, setNotifications] = useState(false);
   const { message, showMessage, closeMessage } = useMessage();
-  const { stop: stopCatalog, ...catalogState } = useCatalog(showMessage);
+  const catalogState = useCatalog(showMessage);
   const { catalogLoading, loadCatalog } = catalogState;
   const [barkEntry, setBarkEntry] = useState("");
   const [appInfo, setAppInfo] = useState<AppInfo>({ platform: "", version: "", repository: "" });
@@ -28,7 +29,7 @@ export function App() {
   const [checking, setChecking] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   const checkingNow = useRef(false);
-  const alive = useRef(true); // false once the page goes away: late answers are dropped
+  const alive = useAlive();
 
   const setOpen = useCallback((name: keyof OpenFlags, value: boolean) => {
     setOpenFlags((flags) => ({ ...flags, [name]: value }));
@@ -37,7 +38,7 @@ export function App() {
   const refreshState = useCallback(async () => {
     const answer = await callDesktop<State>("GetState");
     if (alive.current) setSnapshot(answer);
-  }, []);
+  }, [alive]);
 
   const runAction = useCallback(
     async (action: () => Promise<void>) => {
@@ -65,18 +66,17 @@ export function App() {
         setUpdateInfo(info);
         if (!silent) showMessage(`当前 v${info.currentVersion} 已是最新版本`);
       } catch (error) {
-        if (!silent && alive.current) showMessage(errorText(error), true);
+        if (!silent) showMessage(errorText(error), true);
       } finally {
         checkingNow.current = false;
         if (alive.current) setChecking(false);
       }
     },
-    [showMessage],
+    [alive, showMessage],
   );
 
   // Start-up: the calls in their order, the state poll and the clock.
   useEffect(() => {
-    alive.current = true;
     callDesktop<boolean>("GetSystemNotificationStatus").then(
       (allowed) => alive.current && setNotifications(allowed === true),
       () => alive.current && setNotifications(false),
@@ -89,7 +89,7 @@ export function App() {
       callDesktop<State>("GetState")
         .then(
           (answer) => alive.current && setSnapshot(answer),
-          (error) => alive.current && showMessage(errorText(error), true),
+          (error) => showMessage(errorText(error), true),
         )
         .finally(() => {
           polling = false;
@@ -107,12 +107,10 @@ export function App() {
     const pollTimer = setInterval(poll, pollIntervalMs);
     const clockTimer = setInterval(() => setNow(Date.now()), clockIntervalMs);
     return () => {
-      alive.current = false;
-      stopCatalog();
       clearInterval(pollTimer);
       clearInterval(clockTimer);
     };
-  }, [checkForUpdates, loadCatalog, showMessage, stopCatalog]);
+  }, [alive, checkForUpdates, loadCatalog, showMessage]);
 
   const page: Page = {
     ...catalogState,

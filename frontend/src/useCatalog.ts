@@ -1,5 +1,6 @@
 import { useCallback, useRef, useState } from "react";
 import { callDesktop, errorText } from "./bridge";
+import { useAlive } from "./useAlive";
 import { defaultSelection, emptySelection, normalizeCatalog, type Selection } from "./selection";
 import type { Catalog } from "./types";
 
@@ -18,7 +19,7 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
   const [catalogRefreshing, setCatalogRefreshing] = useState(false);
   const catalogSequence = useRef(0);
   const refreshedAreas = useRef(new Set<string>());
-  const alive = useRef(true);
+  const alive = useAlive();
 
   // Installs a catalogue answer and resets the selection to its defaults.
   const applyCatalog = useCallback((forArea: string, answer: Catalog) => {
@@ -63,13 +64,8 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
         }
       }
     },
-    [applyCatalog, showMessage],
+    [alive, applyCatalog, showMessage],
   );
-
-  // Called when the page goes away: answers still under way are dropped.
-  const stop = useCallback(() => {
-    alive.current = false;
-  }, []);
 
   return {
     catalog,
@@ -79,6 +75,5 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
     catalogLoading,
     catalogRefreshing,
     loadCatalog,
-    stop,
   };
 }

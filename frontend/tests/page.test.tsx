@@ -122,3 +122,25 @@ describe("page frame", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 });
+
+describe("page end", () => {
+  it("stops the timers and drops answers that arrive after the page went away", async () => {
+    const poll = deferred();
+    const feedback = deferred();
+    const GetState = vi.fn().mockResolvedValueOnce(emptyState).mockReturnValue(poll.promise);
+    const methods = desktopWith({ GetState, OpenFeedback: vi.fn(() => feedback.promise) });
+    const { unmount } = render(<App />);
+    await settle(800); // the second poll is in flight
+    fireEvent.click(screen.getByRole("button", { name: /问题反馈/ }));
+    unmount();
+
+    await act(async () => {
+      poll.reject("读取失败");
+      feedback.reject("打不开");
+    });
+    await settle(5000);
+    expect(GetState).toHaveBeenCalledTimes(2);
+    expect(methods.OpenFeedback).toHaveBeenCalledTimes(1);
+    expect(vi.getTimerCount()).toBe(0); // no message timer either
+  });
+});
