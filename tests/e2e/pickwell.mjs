@@ -1,7 +1,8 @@
 // Helpers for the end-to-end tests: pickwell in browser mode as a child
 // process, and Debian's Chromium driven by playwright-core.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -11,15 +12,49 @@ export const binary =
 export const artifacts =
   process.env.PICKWELL_ARTIFACTS ?? path.resolve("../../build/artifacts");
 
-// Starts `pickwell --serve` with a fresh configuration folder and an empty
-// PATH folder (so no helper program is started); resolves once it printed
-// its address.
+// A loopback stand-in for Apple's store and the statistics service, so the
+// tests never reach the internet: it answers every request with 404 and
+// keeps the paths asked for.
+async function startOutsideServices() {
+  const paths = [];
+  const server = createServer((request, response) => {
+    paths.push(request.url);
+    response.writeHead(404).end();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    base: `http://127.0.0.1:${server.address().port}`,
+    paths,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Starts `pickwell --serve` with a fresh configuration folder, the outside
+// services on loopback and an empty PATH folder (so no helper program is
+// started); resolves once it printed its address.
 export async function startServe(extraArgs = []) {
   const dir = mkdtempSync(path.join(tmpdir(), "pickwell-e2e-"));
   mkdirSync(path.join(dir, "bin"));
+  const outside = await startOutsideServices();
+  const endpoints = path.join(dir, "endpoints.json");
+  writeFileSync(
+    endpoints,
+    JSON.stringify({
+      appleStoreCN: outside.base,
+      appleStoreGlobal: outside.base,
+      statistics: outside.base,
+    }),
+  );
   const child = spawn(
     binary,
-    ["--serve", "--config-dir", path.join(dir, "config"), ...extraArgs],
+    [
+      "--serve",
+      "--config-dir",
+      path.join(dir, "config"),
+      "--endpoints",
+      endpoints,
+      ...extraArgs,
+    ],
     {
       env: { ...process.env, PATH: path.join(dir, "bin") },
       stdio: ["ignore", "pipe", "pipe"],
@@ -46,14 +81,20 @@ export async function startServe(extraArgs = []) {
     child.on("exit", (code) =>
       reject(new Error(`pickwell exited with ${code}: ${stderr}`)),
     );
+  }).catch(async (error) => {
+    child.kill("SIGKILL");
+    await outside.close();
+    throw error;
   });
   return {
     url,
     stderr: () => stderr,
+    outsidePaths: outside.paths,
     async stop() {
       const exited = new Promise((resolve) => child.on("exit", resolve));
       child.kill("SIGTERM");
       const code = await exited;
+      await outside.close();
       rmSync(dir, { recursive: true, force: true });
       return code;
     },

@@ -13,7 +13,9 @@ screenshot goes).
 
 import os
 import queue
+import json
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -42,6 +44,14 @@ def start_xvfb():
         xvfb.kill()
         sys.exit("Xvfb did not start")
     return xvfb, ":" + number
+
+
+def refusing_address():
+    """A loopback socket that is bound but never listens, so connections to it
+    are refused: the window's catalogue refresh stays off the internet."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    return sock, "http://127.0.0.1:%d" % sock.getsockname()[1]
 
 
 def read_lines(stream, lines):
@@ -80,12 +90,17 @@ def main():
     os.makedirs(ARTIFACTS, exist_ok=True)
     shot = os.path.join(ARTIFACTS, "window-xvfb.png")
     xvfb, display = start_xvfb()
+    refusing, outside = refusing_address()
     try:
         with tempfile.TemporaryDirectory(prefix="pickwell-window-") as config:
+            endpoints = os.path.join(config, "endpoints.json")
+            with open(endpoints, "w") as f:
+                json.dump({"appleStoreCN": outside, "appleStoreGlobal": outside,
+                           "statistics": outside}, f)
             env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
             env.pop("WAYLAND_DISPLAY", None)
             app = subprocess.Popen(
-                [BINARY, "--trace-bridge", "--config-dir", config],
+                [BINARY, "--trace-bridge", "--config-dir", config, "--endpoints", endpoints],
                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.PIPE, text=True)
             lines = queue.Queue()
@@ -120,6 +135,7 @@ def main():
                     app.kill()
                     app.wait()
     finally:
+        refusing.close()
         xvfb.terminate()
         xvfb.wait()
     print(f"window smoke test passed; screenshot in {shot}")
