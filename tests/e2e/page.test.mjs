@@ -59,12 +59,12 @@ test("the page frame comes up over the bridge", async () => {
     (await page.evaluate(() => window.__overlaySeen)) > 0,
     "the overlay was shown",
   );
-  // The web refresh asked the stand-in store, failed, and said so; the
-  // local catalogue stays.
+  // The web refresh asked the stand-in store, failed, and said so, one line
+  // per failed step; the local catalogue stays.
   assert.ok(served.outsidePaths.includes("/retail/storelist/"));
   assert.match(
     await page.getByRole("alert").innerText(),
-    /^更新未全部完成，已保留本地目录：/,
+    /^更新未全部完成，已保留本地目录：.+\n.+/,
   );
 
   await update.click();
