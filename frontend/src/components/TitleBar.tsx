@@ -2,10 +2,11 @@ import { callDesktop } from "../bridge";
 import type { Page } from "../page";
 
 // The strip above the header: the window's drag region, with the update
-// control on the right (not draggable, so it can be clicked).
+// control on the right (not draggable, so it can be clicked). The style
+// sheet marks both for the shell (app-region).
 export function TitleBar({ page }: { page: Page }) {
   return (
-    <div className="title-bar" data-drag-region="drag">
+    <div className="title-bar">
       <TitleUpdate page={page} />
     </div>
   );
@@ -25,13 +26,7 @@ function TitleUpdate({ page }: { page: Page }) {
     onClick = () => void page.checkForUpdates(false);
   }
   return (
-    <button
-      type="button"
-      className="title-update"
-      data-drag-region="no-drag"
-      disabled={checking}
-      onClick={onClick}
-    >
+    <button type="button" className="title-update" disabled={checking} onClick={onClick}>
       {text}
     </button>
   );
