@@ -25,8 +25,13 @@ std::string AlertText(const Target& target) {
 
 // The push address with title, body and url set; empty when the address is
 // not an https address with a host.
-std::string BarkPushURL(const std::string& address, const std::string& body,
-                        const std::string& url) {
+std::string BarkPushURL(std::string address, const std::string& body, const std::string& url) {
+  // SaveBark accepts blanks after the host, which the address parser refuses;
+  // they travel as %20.
+  for (size_t blank = address.find(' '); blank != std::string::npos;
+       blank = address.find(' ', blank)) {
+    address.replace(blank, 1, "%20");
+  }
   auto parsed = ParseURL(address);
   if (!parsed || !EqualFold(parsed->scheme, "https") || parsed->host.empty()) return "";
   auto values = ParseQuery(parsed->rawQuery);

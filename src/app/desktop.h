@@ -64,11 +64,6 @@ class Desktop {
   // directory.
   DataFolders dataFolders;
 
-  // Test seam: the settings path startup() would derive from the
-  // configuration directory. Call before any other operation, never together
-  // with startup().
-  void SetSettingsPathForTesting(std::string path) { settingsPath = std::move(path); }
-
   // ---- Catalogue ----
 
   // The catalogue of an area: all areas, the area's stores and its sorted

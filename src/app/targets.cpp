@@ -102,14 +102,10 @@ int Desktop::appendNewTargetsLocked(std::vector<Target> candidates) {
 Result<void> Desktop::RemoveTarget(const std::string& id) {
   MutexLock lock(mu);
   if (state.running) return Fail(message::kPauseFirst);
-  std::vector<Target> kept;
-  kept.reserve(state.items.size());
-  for (const Target& target : state.items) {
-    if (target.id != id) kept.push_back(target);
-  }
-  std::swap(state.items, kept);
+  std::vector<Target> previous = state.items;
+  std::erase_if(state.items, [&](const Target& target) { return target.id == id; });
   if (auto saved = saveLocked(); !saved) {
-    state.items = std::move(kept);
+    state.items = std::move(previous);
     return saved;
   }
   return {};

@@ -303,7 +303,8 @@ class WindowApp : public wxApp {
     std::fflush(stderr);
   }
 
-  // The page stays on its own origin; any other address goes to the browser.
+  // The page stays on its own origin: navigation anywhere else is refused
+  // (addresses meant for the browser go through the bound operations).
   void OnNavigating(wxWebViewEvent& event) {
     std::string url = event.GetURL().utf8_string();
     if (url.starts_with(kPageOrigin)) return;

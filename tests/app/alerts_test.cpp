@@ -118,6 +118,23 @@ TEST_F(AlertTest, BarkGetsOnePushWithItsOwnParametersKept) {
   EXPECT_NE(requests[0].query.find("iPhone+16+Pro"), std::string::npos) << "blanks as +";
 }
 
+// SaveBark takes blanks in the path, query and fragment; the push must then
+// reach the address too rather than be dropped as unparsable.
+TEST_F(AlertTest, BarkAddressWithBlanksStillGetsThePush) {
+  Target target = MakeTarget("cn", "R320", "PA");
+  Open({target});
+  ASSERT_TRUE(desktop->SaveBark(bark.BaseURL() + "/push/my key?group=new phone#top note"));
+  FindInStock(target);
+  JoinThreads();  // the push included
+
+  auto requests = bark.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/push/my key");
+  EXPECT_EQ(requests[0].query, "body=" + QueryEscape("上海-R320 iPhone 16 Pro 256GB 白色钛金属") +
+                                   "&group=new+phone&title=" + QueryEscape("有货提醒") +
+                                   "&url=" + QueryEscape(Bag("cn")));
+}
+
 TEST_F(AlertTest, BarkAddressesThatAreNotHttpsSendNothing) {
   FakeServer plain(FakeServer::Scheme::kHttp);
   plain.On("/push", FakeResponse{});

@@ -10,6 +10,7 @@
 #include "catalog/areas.h"
 #include "catalog/builtin_data.h"
 #include "catalog/catalog_cache.h"
+#include "support/desktop_peer.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +31,7 @@ class GetCatalogTest : public ::testing::Test {
   std::unique_ptr<Desktop> newDesktop(bool withSettings = true) {
     auto desktop = std::make_unique<Desktop>(shell);
     desktop->dataFolders = DataFolders{dir.Sub("exe"), dir.Sub("cwd")};
-    if (withSettings) desktop->SetSettingsPathForTesting(settingsPath);
+    if (withSettings) DesktopTestPeer::SetSettingsPath(*desktop, settingsPath);
     return desktop;
   }
   void writeProductCache(const std::string& code, const std::string& text) {

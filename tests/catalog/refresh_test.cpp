@@ -45,7 +45,7 @@ class RefreshCatalogTest : public ::testing::Test {
   std::unique_ptr<Desktop> NewDesktop(bool withSettings = true) {
     auto desktop = std::make_unique<Desktop>(shell, clock);
     desktop->dataFolders = DataFolders{dir.Sub("exe"), dir.Sub("cwd")};
-    if (withSettings) desktop->SetSettingsPathForTesting(settingsPath);
+    if (withSettings) DesktopTestPeer::SetSettingsPath(*desktop, settingsPath);
     return desktop;
   }
   std::string Log() {

@@ -22,6 +22,11 @@ class DesktopTestPeer {
   // Waits for the loops and background threads; end them first (Pause).
   static void JoinThreads(Desktop& desktop) { desktop.threads_.JoinAll(); }
   static const std::string& SettingsPath(Desktop& desktop) { return desktop.settingsPath; }
+  // The path startup() would derive from the configuration directory; before
+  // any other operation, and instead of startup().
+  static void SetSettingsPath(Desktop& desktop, std::string path) {
+    desktop.settingsPath = std::move(path);
+  }
   static std::string Bark(Desktop& desktop) {
     MutexLock lock(desktop.mu);
     return desktop.bark;
