@@ -8,6 +8,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/url.h"
+#include "catalog/areas.h"
 #include "catalog/product_import.h"
 
 namespace pickwell {
@@ -82,17 +83,6 @@ std::string Translate(const Label (&table)[N], std::string_view key) {
     if (row.key == key) return std::string(row.label);
   }
   return std::string(key);
-}
-
-constexpr Label kSeriesPaths[] = {{"watchs12", "/shop/buy-watch/apple-watch"},
-                                  {"watchse3", "/shop/buy-watch/apple-watch-se"},
-                                  {"watchultra4", "/shop/buy-watch/apple-watch-ultra"}};
-
-std::string_view SeriesPath(std::string_view typeCode) {
-  for (const Label& row : kSeriesPaths) {
-    if (row.key == typeCode) return row.label;
-  }
-  return {};
 }
 
 // How a colour key is written in purchase addresses.
@@ -297,8 +287,8 @@ Result<std::vector<ProductInfo>> parseWatchProducts(std::string_view page, std::
   }
 
   WatchLinkMatcher matcher(document.watchProductSelectionDataNoJS, document.displayValues,
-                           SeriesPath(typeCode));
-  bool ultra = typeCode == "watchultra4";
+                           WatchSeriesPath(typeCode));
+  bool ultra = typeCode == kTypeWatchUltra4;
   std::vector<ProductInfo> products;
   for (const WatchPart& part : document.products) {
     auto dimension = [&](const char* key) {
@@ -330,7 +320,7 @@ std::string watchPurchasePath(const std::vector<WatchLink>& links,
                               const WatchDisplayValues& displayValues, std::string_view typeCode,
                               std::string_view size, std::string_view material,
                               std::string_view color, std::string_view connection) {
-  return WatchLinkMatcher(links, displayValues, SeriesPath(typeCode))
+  return WatchLinkMatcher(links, displayValues, WatchSeriesPath(typeCode))
       .PurchasePath(size, material, color, connection);
 }
 
