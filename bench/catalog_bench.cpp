@@ -22,7 +22,10 @@ void BM_GetCatalogColdAllAreas(benchmark::State& state) {
     desktop.dataFolders = DataFolders{"/nonexistent/exe", "/nonexistent/cwd"};
     for (const Area& area : SupportedAreas()) {
       auto catalog = desktop.GetCatalog(area.ShortCode);
-      if (!catalog) state.SkipWithError(catalog.error().message().c_str());
+      if (!catalog) {
+        state.SkipWithError(catalog.error().message().c_str());
+        return;
+      }
       products += catalog->Products.size();
     }
   }

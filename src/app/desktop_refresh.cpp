@@ -22,8 +22,8 @@ Desktop::CatalogRefresh Desktop::refreshCatalog(const std::string& areaCode) {
   auto current = GetCatalog(areaCode);
   if (!current) return {.error = current.error()};
 
-  // The store list comes from another site and page than the products, so
-  // both downloads run at once.
+  // The store list does not depend on the product pages, so both downloads
+  // run at once.
   std::optional<Result<std::vector<Store>>> fetchedStores;
   std::thread storeTask([&] { fetchedStores = fetchStoreDirectory(areaCode); });
   Result<ProductData> fetchedProducts = FetchProductData(areaCode, clock_);

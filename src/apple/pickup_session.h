@@ -61,8 +61,8 @@ class PickupClient {
   pickupSession& sessionForArea(const std::string& areaCode) EXCLUDES(tableMu_);
 
   // Warms the session up when due, then sends one GET for `url` with the
-  // session's headers and cookies. Named `do` elsewhere; that is a C++
-  // keyword. `onHead` sees the answer's status line before its body is read.
+  // session's headers and cookies. `onHead` sees the answer's status line
+  // before its body is read.
   Result<HttpResponse> doRequest(pickupSession& session, const Context& ctx,
                                  std::string_view areaCode, const std::string& url,
                                  std::function<void(const HttpResponse&)> onHead = {});

@@ -1,11 +1,11 @@
 #include "apple/store_urls.h"
 
 #include <algorithm>
-#include <array>
 
 #include "app/state.h"
 #include "base/endpoints.h"
 #include "base/text.h"
+#include "catalog/areas.h"
 
 namespace pickwell {
 
@@ -16,20 +16,6 @@ const Error errBrowserVerification = Error::Sentinel("Apple Store requires brows
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::array<std::string_view, 7> kIPhoneTypes = {
-    "iphone16",    "iphone16plus",   "iphone16pro", "iphone16promax",
-    "iphone18pro", "iphone18promax", "iphoneduo"};
-
-struct WatchType {
-  std::string_view type;
-  std::string_view pathPrefix;
-};
-constexpr std::array<WatchType, 3> kWatchTypes = {{
-    {"watchs12", "/shop/buy-watch/apple-watch"},
-    {"watchse3", "/shop/buy-watch/apple-watch-se"},
-    {"watchultra4", "/shop/buy-watch/apple-watch-ultra"},
-}};
 
 // Exactly six ASCII digits.
 bool IsMainlandPostalCode(std::string_view district) {
@@ -65,17 +51,15 @@ Result<std::string> ProductPurchaseURL(std::string_view areaCode, std::string_vi
                                        std::string_view partNumber, std::string_view purchasePath) {
   auto base = appleStoreBaseURL(areaCode);
   if (!base) return base;
-  for (const WatchType& watch : kWatchTypes) {
-    if (productType != watch.type) continue;
+  if (std::string_view prefix = WatchSeriesPath(productType); !prefix.empty()) {
     std::string_view path = TrimSpace(purchasePath);
-    if (path.empty()) path = watch.pathPrefix;
+    if (path.empty()) path = prefix;
     bool underPrefix =
-        path.starts_with(watch.pathPrefix) &&
-        (path.size() == watch.pathPrefix.size() || path[watch.pathPrefix.size()] == '/');
+        path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/');
     if (!underPrefix) return Fail(Errorf("invalid purchase path for product type %s", productType));
     return *base + std::string(path);
   }
-  if (std::find(kIPhoneTypes.begin(), kIPhoneTypes.end(), productType) != kIPhoneTypes.end()) {
+  if (IsIPhoneType(productType)) {
     std::string_view part = TrimSpace(partNumber);
     while (!part.empty() && part.front() == '/') part.remove_prefix(1);
     while (!part.empty() && part.back() == '/') part.remove_suffix(1);

@@ -14,7 +14,6 @@ struct Context::State {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<Error> err;  // set once, when the context ends
-  std::optional<SteadyTime> deadline;
   uint64_t nextId = 1;
   std::vector<std::pair<uint64_t, std::function<void()>>> callbacks;
 
@@ -38,7 +37,6 @@ Context Context::Background() {
 
 std::pair<Context, CancelFunc> Context::WithCancel(const Context& parent) {
   auto state = std::make_shared<State>();
-  state->deadline = parent.Deadline();
   std::weak_ptr<State> weak = state;
   std::weak_ptr<State> parentWeak = parent.state_;
   uint64_t id = parent.OnDone([weak, parentWeak] {
@@ -64,12 +62,6 @@ std::pair<Context, CancelFunc> Context::WithTimeout(const Context& parent,
                                                     std::chrono::nanoseconds timeout) {
   auto [child, cancel] = WithCancel(parent);
   SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
-  {
-    std::lock_guard<std::mutex> lock(child.state_->mu);
-    if (!child.state_->deadline || deadline < *child.state_->deadline) {
-      child.state_->deadline = deadline;
-    }
-  }
   // The watcher ends the context at its deadline, or leaves as soon as the
   // context ends some other way.
   std::thread([state = child.state_, deadline] {
@@ -89,11 +81,6 @@ bool Context::Done() const {
 std::optional<Error> Context::Err() const {
   std::lock_guard<std::mutex> lock(state_->mu);
   return state_->err;
-}
-
-std::optional<Context::SteadyTime> Context::Deadline() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
-  return state_->deadline;
 }
 
 uint64_t Context::OnDone(std::function<void()> fn) const {

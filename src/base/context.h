@@ -41,8 +41,6 @@ class Context {
   bool Done() const;
   // Why the context ended; empty while it has not.
   std::optional<Error> Err() const;
-  // The earliest deadline of this context and its parents, if any.
-  std::optional<SteadyTime> Deadline() const;
 
   // Runs `fn` once when the context ends (at once, on this thread, when it has
   // ended already). Returns an id for RemoveOnDone.

@@ -39,7 +39,7 @@
 
 namespace pickwell {
 
-extern const Error ErrHttpTimeout;   // "Client.Timeout exceeded"
+extern const Error ErrHttpTimeout;   // "request time limit exceeded"
 extern const Error ErrBodyTooLarge;  // "response body too large"
 
 struct HttpHeader {

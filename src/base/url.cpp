@@ -27,6 +27,57 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The bytes an address may not hold as written: non-ASCII, blanks, quotes,
+// angle brackets, ...; escapes and the characters that give the address its
+// structure are not among them.
+bool NeedsEscape(unsigned char c) {
+  switch (c) {
+    case ' ':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+      return true;
+    default:
+      return c >= 0x80;
+  }
+}
+
+// Escapes those bytes with upper-case hex digits.
+std::string EscapeUnsafeBytes(std::string_view address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(address.size());
+  size_t copied = 0;  // bytes of `address` already in `out`
+  for (size_t i = 0; i < address.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(address[i]);
+    if (!NeedsEscape(c)) continue;
+    out.append(address, copied, i - copied);
+    out += {'%', kHex[c >> 4], kHex[c & 15]};
+    copied = i + 1;
+  }
+  out.append(address, copied);
+  return out;
+}
+
+// Relative addresses resolve against a placeholder; only the path is kept.
+// It is parsed once per thread, as pages hold thousands of links.
+CURLU* PlaceholderBase() {
+  thread_local UrlHandle base = [] {
+    UrlHandle url(curl_url(), &curl_url_cleanup);
+    if (url && curl_url_set(url.get(), CURLUPART_URL, "http://base.invalid/", 0) != CURLUE_OK) {
+      url.reset();
+    }
+    return url;
+  }();
+  return base.get();
+}
+
 }  // namespace
 
 Result<URL> ParseURL(std::string_view address) {
@@ -48,6 +99,19 @@ Result<URL> ParseURL(std::string_view address) {
   url.rawQuery = Part(handle.get(), CURLUPART_QUERY);
   url.fragment = Part(handle.get(), CURLUPART_FRAGMENT);
   return url;
+}
+
+std::optional<std::string> EscapedPath(std::string_view address) {
+  CURLU* base = PlaceholderBase();
+  if (!base) return std::nullopt;
+  UrlHandle url(curl_url_dup(base), &curl_url_cleanup);
+  if (!url) return std::nullopt;
+  std::string escaped = EscapeUnsafeBytes(address);
+  if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
+    return std::nullopt;
+  }
+  return Part(url.get(), CURLUPART_PATH);
 }
 
 Result<std::string> QueryUnescape(std::string_view text) {

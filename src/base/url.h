@@ -1,14 +1,17 @@
 // Address parsing and query reading.
 //
 // ParseURL splits an absolute address into its parts (libcurl's URL parser,
-// any scheme accepted, the path kept as written). ParseQuery and QueryParam
-// read a raw query the way form decoders do: "&"-separated pairs, "+" as a
-// blank, %XX escapes; pairs with a bad escape or a ";" are skipped.
+// any scheme accepted, the path kept as written); EscapedPath reads the path
+// of a link that may also be relative. ParseQuery and QueryParam read a raw
+// query the way form decoders do: "&"-separated pairs, "+" as a blank, %XX
+// escapes; pairs with a bad escape or a ";" are skipped.
 //
-// Thread safety: all functions are pure and may be called from any thread.
+// Thread safety: all functions are pure and may be called from any thread
+// (EscapedPath keeps one parsed placeholder address per thread).
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,12 @@ struct URL {
 
 // Parses an absolute address (scheme, host, optional port, path, query).
 Result<URL> ParseURL(std::string_view address);
+
+// The path of an absolute or relative address ("/uk/shop/x", "shop/x",
+// "https://host/x?y") in percent-encoded form: bytes an address may not hold
+// as written (non-ASCII, blanks, quotes, ...) are escaped, escapes already
+// there are kept. Nothing when the address does not parse.
+std::optional<std::string> EscapedPath(std::string_view address);
 
 // The parameters of a raw query, decoded: name → values in query order.
 using QueryValues = std::map<std::string, std::vector<std::string>>;

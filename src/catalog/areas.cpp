@@ -11,6 +11,22 @@ const std::vector<Area>& SupportedAreas() {
   return areas;
 }
 
+bool IsIPhoneType(std::string_view typeCode) {
+  for (std::string_view type :
+       {kTypeIPhoneDuo, kTypeIPhone18Pro, kTypeIPhone18ProMax, kTypeIPhone16, kTypeIPhone16Pro,
+        kTypeIPhone16Plus, kTypeIPhone16ProMax}) {
+    if (typeCode == type) return true;
+  }
+  return false;
+}
+
+std::string_view WatchSeriesPath(std::string_view typeCode) {
+  if (typeCode == kTypeWatchS12) return "/shop/buy-watch/apple-watch";
+  if (typeCode == kTypeWatchSE3) return "/shop/buy-watch/apple-watch-se";
+  if (typeCode == kTypeWatchUltra4) return "/shop/buy-watch/apple-watch-ultra";
+  return {};
+}
+
 Result<Area> areaFor(std::string_view code) {
   for (const Area& area : SupportedAreas()) {
     if (area.ShortCode == code) return area;

@@ -26,6 +26,12 @@ inline constexpr std::string_view kTypeWatchS12 = "watchs12";
 inline constexpr std::string_view kTypeWatchSE3 = "watchse3";
 inline constexpr std::string_view kTypeWatchUltra4 = "watchultra4";
 
+// Whether the type code is one of the seven iPhone types.
+bool IsIPhoneType(std::string_view typeCode);
+// The path every purchase page of a watch type starts with
+// ("/shop/buy-watch/apple-watch" for "watchs12"); empty for other types.
+std::string_view WatchSeriesPath(std::string_view typeCode);
+
 // The area table in picker order: cn, hk, jp, sg, us, uk, au.
 const std::vector<Area>& SupportedAreas();
 

@@ -1,6 +1,5 @@
 #include "catalog/data_files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -75,12 +74,11 @@ Result<StoreData> LoadStoreData(std::string_view code, const DataFolders& folder
   auto cwd = workingDir(folders);
   if (!cwd) return Fail(Errorf("failed to get current directory: %v", cwd.error()));
   std::string path = dataFilePath(*cwd, "store", "store_" + std::string(code) + ".json");
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    return Fail(Errorf("store data file not found: %s", path));
-  }
   auto text = ReadFile(path, kMaxDataFileBytes);
-  if (!text) return Fail(text.error());
+  if (!text) {
+    if (text.error().Is(ErrNotExist)) return Fail(Errorf("store data file not found: %s", path));
+    return Fail(text.error());
+  }
   auto data = DecodeJson<StoreData>(*text, "StoreData");
   if (!data) return Fail(data.error());
   Logf("Loaded %d stores for %s from store_data directory", data->Stores.size(), code);

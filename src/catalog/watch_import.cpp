@@ -1,15 +1,14 @@
 #include "catalog/watch_import.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "base/html.h"
 #include "base/json_view.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "base/url.h"
+#include "catalog/areas.h"
 #include "catalog/product_import.h"
 
 namespace pickwell {
@@ -86,17 +85,6 @@ std::string Translate(const Label (&table)[N], std::string_view key) {
   return std::string(key);
 }
 
-constexpr Label kSeriesPaths[] = {{"watchs12", "/shop/buy-watch/apple-watch"},
-                                  {"watchse3", "/shop/buy-watch/apple-watch-se"},
-                                  {"watchultra4", "/shop/buy-watch/apple-watch-ultra"}};
-
-std::string_view SeriesPath(std::string_view typeCode) {
-  for (const Label& row : kSeriesPaths) {
-    if (row.key == typeCode) return row.label;
-  }
-  return {};
-}
-
 // How a colour key is written in purchase addresses.
 std::vector<std::string> ColorForms(std::string_view color) {
   static constexpr Label kForms[] = {{"darkbronze", "dark-bronze"},
@@ -114,77 +102,6 @@ std::vector<std::string> ColorForms(std::string_view color) {
 }
 
 const ElementPattern kDiv("<div[^>]*>", "</div>", ElementPattern::kAnyCase);
-
-// The bytes an address may not hold as written: non-ASCII, blanks, quotes,
-// angle brackets, ...; escapes and the characters that give the address its
-// structure are not among them.
-bool NeedsEscape(unsigned char c) {
-  switch (c) {
-    case ' ':
-    case '"':
-    case '<':
-    case '>':
-    case '\\':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-      return true;
-    default:
-      return c >= 0x80;
-  }
-}
-
-// Escapes those bytes with upper-case hex digits.
-std::string EscapeLink(std::string_view link) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(link.size());
-  size_t copied = 0;  // bytes of `link` already in `out`
-  for (size_t i = 0; i < link.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(link[i]);
-    if (!NeedsEscape(c)) continue;
-    out.append(link, copied, i - copied);
-    out += {'%', kHex[c >> 4], kHex[c & 15]};
-    copied = i + 1;
-  }
-  out.append(link, copied);
-  return out;
-}
-
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
-// Relative links resolve against a placeholder; only the path is kept. It is
-// parsed once per thread, as pages hold thousands of links.
-CURLU* PlaceholderBase() {
-  thread_local UrlHandle base = [] {
-    UrlHandle url(curl_url(), curl_url_cleanup);
-    if (url && curl_url_set(url.get(), CURLUPART_URL, "http://base.invalid/", 0) != CURLUE_OK) {
-      url.reset();
-    }
-    return url;
-  }();
-  return base.get();
-}
-
-// The path of a link, absolute or relative, in percent-encoded form.
-std::optional<std::string> LinkPath(std::string_view link) {
-  CURLU* base = PlaceholderBase();
-  if (!base) return std::nullopt;
-  UrlHandle url(curl_url_dup(base), curl_url_cleanup);
-  if (!url) return std::nullopt;
-  std::string escaped = EscapeLink(link);
-  if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK) {
-    return std::nullopt;
-  }
-  char* path = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_PATH, &path, 0) != CURLUE_OK) return std::nullopt;
-  std::string result(path);
-  curl_free(path);
-  return result;
-}
 
 // The labels of one dimension's values, lower-cased, empty ones left out.
 struct ValueLabel {
@@ -370,8 +287,8 @@ Result<std::vector<ProductInfo>> parseWatchProducts(std::string_view page, std::
   }
 
   WatchLinkMatcher matcher(document.watchProductSelectionDataNoJS, document.displayValues,
-                           SeriesPath(typeCode));
-  bool ultra = typeCode == "watchultra4";
+                           WatchSeriesPath(typeCode));
+  bool ultra = typeCode == kTypeWatchUltra4;
   std::vector<ProductInfo> products;
   for (const WatchPart& part : document.products) {
     auto dimension = [&](const char* key) {
@@ -403,12 +320,12 @@ std::string watchPurchasePath(const std::vector<WatchLink>& links,
                               const WatchDisplayValues& displayValues, std::string_view typeCode,
                               std::string_view size, std::string_view material,
                               std::string_view color, std::string_view connection) {
-  return WatchLinkMatcher(links, displayValues, SeriesPath(typeCode))
+  return WatchLinkMatcher(links, displayValues, WatchSeriesPath(typeCode))
       .PurchasePath(size, material, color, connection);
 }
 
 std::string localizedWatchPath(std::string_view link, std::string_view seriesPath) {
-  std::optional<std::string> path = LinkPath(TrimSpace(link));
+  std::optional<std::string> path = EscapedPath(TrimSpace(link));
   if (!path) return {};
   while (!path->empty() && path->back() == '/') path->pop_back();
   size_t at = ToLower(*path).find(ToLower(seriesPath));

@@ -9,8 +9,7 @@
 // first by address, then, for pages whose addresses are in the local
 // language, by link text.
 //
-// Thread safety: the functions share no state (each thread keeps its own
-// parsed placeholder address for relative links) and may run on any thread.
+// Thread safety: the functions share no state and may run on any thread.
 #pragma once
 
 #include <map>
