@@ -23,10 +23,10 @@ Desktop::CatalogRefresh Desktop::refreshCatalog(const std::string& areaCode) {
   if (!current) return {.error = current.error()};
 
   // The store list does not depend on the product pages, so both downloads
-  // run at once.
+  // run at once. Both end when the application does.
   std::optional<Result<std::vector<Store>>> fetchedStores;
-  std::thread storeTask([&] { fetchedStores = fetchStoreDirectory(areaCode); });
-  Result<ProductData> fetchedProducts = FetchProductData(areaCode, clock_);
+  std::thread storeTask([&] { fetchedStores = fetchStoreDirectory(ctx, areaCode); });
+  Result<ProductData> fetchedProducts = FetchProductData(ctx, areaCode, clock_);
   storeTask.join();
 
   std::vector<ProductInfo> products = current->Products;

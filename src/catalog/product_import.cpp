@@ -86,7 +86,7 @@ std::vector<std::string_view> SplitAtSpaces(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> fetchProductPage(const std::string& url) {
+Result<std::string> fetchProductPage(const Context& ctx, const std::string& url) {
   // A client per page: no cookies or connections carried from one page to
   // the next, and never through a proxy.
   HttpClient client(HttpClientOptions{
@@ -99,7 +99,7 @@ Result<std::string> fetchProductPage(const std::string& url) {
                   {"Accept-Language", "zh-CN,zh;q=0.9"}},
       .maxBodyBytes = kProductPageLimit,
       .overflow = BodyOverflow::kCut};
-  auto response = client.Do(Context::Background(), request);
+  auto response = client.Do(ctx, request);
   if (!response) return Fail(Errorf("request failed: %v", response.error()));
   if (response->status != 200) return Fail(Errorf("status code: %d", response->status));
   if (response->bodyCut) {
@@ -108,9 +108,9 @@ Result<std::string> fetchProductPage(const std::string& url) {
   return std::move(response->body);
 }
 
-Result<std::vector<ProductInfo>> fetchSeriesProducts(const std::string& url,
+Result<std::vector<ProductInfo>> fetchSeriesProducts(const Context& ctx, const std::string& url,
                                                      std::string_view typeCode) {
-  auto page = fetchProductPage(url);
+  auto page = fetchProductPage(ctx, url);
   if (!page) return Fail(page.error());
   return parseMetricsProducts(*page, typeCode);
 }

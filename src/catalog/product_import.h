@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "catalog/records.h"
 
@@ -19,11 +20,11 @@ namespace pickwell {
 inline constexpr size_t kProductPageLimit = size_t(16) << 20;
 
 // Downloads one product page with a client of its own (10 s, no proxy, no
-// cookies or connections kept).
-Result<std::string> fetchProductPage(const std::string& url);
+// cookies or connections kept); ends early when `ctx` does.
+Result<std::string> fetchProductPage(const Context& ctx, const std::string& url);
 
 // fetchProductPage, then parseMetricsProducts.
-Result<std::vector<ProductInfo>> fetchSeriesProducts(const std::string& url,
+Result<std::vector<ProductInfo>> fetchSeriesProducts(const Context& ctx, const std::string& url,
                                                      std::string_view typeCode);
 
 // The products of the page's metrics document that name a model, a capacity

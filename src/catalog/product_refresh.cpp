@@ -23,16 +23,18 @@ const ProductSeries kProductSeries[6] = {
     {"Apple Watch Ultra 4", "/shop/buy-watch/apple-watch-ultra", kTypeWatchUltra4, true},
 };
 
-Result<ProductData> FetchProductData(std::string_view areaCode, Clock& clock) {
+Result<ProductData> FetchProductData(const Context& ctx, std::string_view areaCode, Clock& clock) {
   ProductData data{
       .UpdateTime = FormatDateTime(clock.Now()), .AreaCode = std::string(areaCode), .Products = {}};
   auto base = appleStoreBaseURL(areaCode);
   if (!base) return Fail(base.error());
 
   for (const ProductSeries& series : kProductSeries) {
+    // The application is ending: asking for the remaining pages only delays it.
+    if (auto ended = ctx.Err()) return Fail(*ended);
     std::string url = *base + std::string(series.path);
-    auto products = series.watch ? fetchWatchProducts(url, series.group, series.type)
-                                 : fetchSeriesProducts(url, series.type);
+    auto products = series.watch ? fetchWatchProducts(ctx, url, series.group, series.type)
+                                 : fetchSeriesProducts(ctx, url, series.type);
     if (!products) {
       Logf("Failed to fetch %s: %v", series.group, products.error());
       continue;

@@ -30,8 +30,9 @@ extern const ProductSeries kProductSeries[6];
 
 // Fetches the series pages of the area one after the other. A failing series
 // is logged ("Failed to fetch %s: %v") and left out; fails only when the
-// area has no store address or no series gives a product.
-Result<ProductData> FetchProductData(std::string_view areaCode, Clock& clock = Clock::Real());
+// area has no store address, no series gives a product, or `ctx` ends.
+Result<ProductData> FetchProductData(const Context& ctx, std::string_view areaCode,
+                                     Clock& clock = Clock::Real());
 
 // `base` with `incoming` merged in by Code: a known code is replaced whole,
 // a new one appended; incoming colours pass through NormalizeProductColor,

@@ -105,7 +105,7 @@ void AppendStore(const DirectoryStore& candidate, std::vector<Store>& out) {
 
 }  // namespace
 
-Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode) {
+Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, std::string_view areaCode) {
   auto area = areaFor(areaCode);
   if (!area) return Fail(area.error());
   // The page of the mainland-China site lists every locale; scheme and port
@@ -115,10 +115,9 @@ Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode) {
   std::string url = site->scheme + "://" + site->HostPort() + "/retail/storelist/";
 
   HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(15)});
-  auto response =
-      client.Do(Context::Background(), HttpRequest{.url = url,
-                                                   .maxBodyBytes = kStoreDirectoryPageLimit,
-                                                   .overflow = BodyOverflow::kCut});
+  auto response = client.Do(ctx, HttpRequest{.url = url,
+                                             .maxBodyBytes = kStoreDirectoryPageLimit,
+                                             .overflow = BodyOverflow::kCut});
   if (!response) return Fail(response.error());
   if (response->status != 200) return Fail(Errorf("门店目录 HTTP %d", response->status));
   return parseStoreDirectory(response->body, area->Locale);

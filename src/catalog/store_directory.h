@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "catalog/records.h"
 
@@ -18,8 +19,9 @@ namespace pickwell {
 inline constexpr size_t kStoreDirectoryPageLimit = size_t(8) << 20;
 
 // Downloads the store-list page (on the host of the mainland-China store,
-// for every area) and reads the stores of the area's locale.
-Result<std::vector<Store>> fetchStoreDirectory(std::string_view areaCode);
+// for every area) and reads the stores of the area's locale; ends early when
+// `ctx` does.
+Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, std::string_view areaCode);
 
 // Reads the stores of `locale` from the page, in page order; duplicates are
 // kept for the merge to fold.

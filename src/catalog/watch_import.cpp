@@ -265,9 +265,10 @@ std::string translateWatchConnection(std::string_view connection) {
   return Translate(kConnections, connection);
 }
 
-Result<std::vector<ProductInfo>> fetchWatchProducts(const std::string& url, std::string_view model,
+Result<std::vector<ProductInfo>> fetchWatchProducts(const Context& ctx, const std::string& url,
+                                                    std::string_view model,
                                                     std::string_view typeCode) {
-  auto page = fetchProductPage(url);
+  auto page = fetchProductPage(ctx, url);
   if (!page) return Fail(page.error());
   return parseWatchProducts(*page, model, typeCode);
 }

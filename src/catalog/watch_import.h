@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/json.h"
 #include "catalog/records.h"
@@ -40,7 +41,8 @@ struct WatchLink {
 using WatchDisplayValues = std::map<std::string, std::map<std::string, Json>>;
 
 // fetchProductPage, then parseWatchProducts.
-Result<std::vector<ProductInfo>> fetchWatchProducts(const std::string& url, std::string_view model,
+Result<std::vector<ProductInfo>> fetchWatchProducts(const Context& ctx, const std::string& url,
+                                                    std::string_view model,
                                                     std::string_view typeCode);
 
 // One entry per part with all four dimension values, in document order;

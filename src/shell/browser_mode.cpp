@@ -206,6 +206,9 @@ int RunBrowserMode(Desktop& desktop, Dispatcher& dispatcher, const std::string& 
   std::thread waiter([&] {
     WaitForStopRequest();
     desktop.shutdown(appCtx);
+    // Ends downloads still running for the page (a catalogue refresh), so
+    // the server's in-flight calls return and stopping it does not wait.
+    endApplication();
     // A signal can come before the server has started listening, when
     // stopping it has no effect yet: repeat until it has stopped.
     while (!served) {

@@ -219,6 +219,32 @@ TEST_F(RefreshCatalogTest, RefusedWhileMonitoringRuns) {
   EXPECT_TRUE(desktop->RefreshCatalog("us"));
 }
 
+TEST_F(RefreshCatalogTest, EndsWhenTheApplicationDoes) {
+  // Pages that would take a minute each: only cancellation ends the refresh
+  // before the server gives up on them.
+  FakeResponse stalled{.body = "<html></html>", .delay = std::chrono::minutes(1)};
+  apple.server.On("/retail/storelist/", stalled);
+  for (const ProductSeries& series : kProductSeries) {
+    apple.server.On(std::string(series.path), stalled);
+  }
+  auto desktop = NewDesktop();
+  auto [appCtx, endApplication] = Context::WithCancel(Context::Background());
+  DesktopTestPeer::SetContext(*desktop, appCtx);
+
+  std::optional<Result<Catalog>> refreshed;
+  std::thread refresh([&] { refreshed = desktop->RefreshCatalog("us"); });
+  ASSERT_TRUE(apple.server.WaitForRequests(2));  // the store list and the first series
+  endApplication();
+  refresh.join();
+
+  ASSERT_TRUE(refreshed.has_value());
+  ASSERT_FALSE(*refreshed);
+  EXPECT_NE(refreshed->error().message().find("门店："), std::string::npos)
+      << refreshed->error().message();
+  // No series page is asked for once the application has ended.
+  EXPECT_EQ(apple.server.Requests().size(), 2u);
+}
+
 TEST(MergeProductsTest, ReplacesByCodeAppendsAndSorts) {
   std::vector<ProductInfo> base = {
       {"iPhone Duo", "256GB", "Black", "A", "iphoneduo", ""},  // never normalised again

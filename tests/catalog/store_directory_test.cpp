@@ -99,13 +99,13 @@ TEST(FetchStoreDirectoryTest, ReadsTheAreaFromTheOnePage) {
   FakeAppleSite apple;
   apple.Serve("/retail/storelist/", "storelist.html");
 
-  auto us = fetchStoreDirectory("us");
+  auto us = fetchStoreDirectory(Context::Background(), "us");
   ASSERT_TRUE(us) << us.error().message();
   EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R001", "R033", "R900", "R001"}));
-  auto cn = fetchStoreDirectory("cn");
+  auto cn = fetchStoreDirectory(Context::Background(), "cn");
   ASSERT_TRUE(cn) << cn.error().message();
   EXPECT_EQ(cn->size(), 3u);
-  auto sg = fetchStoreDirectory("sg");
+  auto sg = fetchStoreDirectory(Context::Background(), "sg");
   ASSERT_FALSE(sg);
   EXPECT_EQ(sg.error().message(), "官网未返回该地区门店，已保留本地数据");
 
@@ -121,11 +121,11 @@ TEST(FetchStoreDirectoryTest, Failures) {
   FakeAppleSite apple;
   apple.server.On("/retail/storelist/", FakeResponse{.status = 503, .body = "busy"});
 
-  auto refused = fetchStoreDirectory("uk");
+  auto refused = fetchStoreDirectory(Context::Background(), "uk");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "门店目录 HTTP 503");
 
-  auto unsupported = fetchStoreDirectory("CN");
+  auto unsupported = fetchStoreDirectory(Context::Background(), "CN");
   ASSERT_FALSE(unsupported);
   EXPECT_EQ(unsupported.error().message(), "不支持的地区");
   EXPECT_EQ(apple.server.Requests().size(), 1u) << "an unsupported area sends nothing";
@@ -139,7 +139,7 @@ TEST(FetchStoreDirectoryTest, ReadsOnlyTheFirstEightMiB) {
 
   // Padding after the data script: the cut body still holds it.
   apple.server.On("/retail/storelist/", FakeResponse{.body = page + padding});
-  auto fits = fetchStoreDirectory("au");
+  auto fits = fetchStoreDirectory(Context::Background(), "au");
   ASSERT_TRUE(fits) << fits.error().message();
   EXPECT_EQ(fits->size(), 1u);
 
@@ -147,7 +147,7 @@ TEST(FetchStoreDirectoryTest, ReadsOnlyTheFirstEightMiB) {
   std::string spread = page;
   spread.insert(scriptEnd, padding);
   apple.server.On("/retail/storelist/", FakeResponse{.body = spread});
-  auto cut = fetchStoreDirectory("au");
+  auto cut = fetchStoreDirectory(Context::Background(), "au");
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().message(), "门店目录格式暂不支持");
 }
@@ -157,7 +157,7 @@ TEST(FetchStoreDirectoryTest, TransportFailureIsReturnedUnchanged) {
   Endpoints endpoints = saved;
   endpoints.appleStoreCN = "https://127.0.0.1:1";  // nothing listens there
   SetEndpoints(endpoints);
-  auto stores = fetchStoreDirectory("cn");
+  auto stores = fetchStoreDirectory(Context::Background(), "cn");
   SetEndpoints(saved);
   ASSERT_FALSE(stores);
   EXPECT_TRUE(

@@ -27,6 +27,8 @@ class DesktopTestPeer {
   static void SetSettingsPath(Desktop& desktop, std::string path) {
     desktop.settingsPath = std::move(path);
   }
+  // The application context startup() would set; instead of startup().
+  static void SetContext(Desktop& desktop, Context ctx) { desktop.ctx = std::move(ctx); }
   static std::string Bark(Desktop& desktop) {
     MutexLock lock(desktop.mu);
     return desktop.bark;
