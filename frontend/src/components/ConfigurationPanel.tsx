@@ -1,5 +1,5 @@
 import { ChevronDown, Pause, Play, Plus, RefreshCw } from "lucide-react";
-import { useId } from "react";
+import { memo, useId } from "react";
 import { unlockAudio } from "../audio";
 import { callDesktop } from "../bridge";
 import {
@@ -21,7 +21,8 @@ import {
 import type { DisabledControls } from "../monitor/rules";
 import { phaseLine } from "../monitor/status";
 import type { Page } from "../page";
-import type { Store } from "../types";
+import type { Selection } from "../selection";
+import type { Catalog, Store } from "../types";
 import "./monitor.css";
 
 const textOptions = (values: string[]): Option[] =>
@@ -75,71 +76,15 @@ export function ConfigurationPanel({
         </button>
       </div>
 
-      <div className="pickers">
-        <div className="picker-row">
-          <Picker
-            label="地区"
-            value={area}
-            options={areaOptions(catalog.areas)}
-            disabled={disabled.pickers}
-            onChange={(value) => void page.loadCatalog(value)}
-          />
-          <Picker
-            label="型号"
-            value={selection.model}
-            options={textOptions(models(catalog.products))}
-            disabled={disabled.pickers}
-            onChange={(value) => setSelection(selectModel(catalog, selection, value))}
-          />
-        </div>
-        <div className="picker-row">
-          <Picker
-            label={capacityLabel(selection.model)}
-            value={selection.capacity}
-            options={textOptions(capacities(catalog.products, selection.model))}
-            disabled={disabled.pickers}
-            onChange={(value) => setSelection(selectCapacity(catalog, selection, value))}
-          />
-          <Picker
-            label={colourLabel(selection.model)}
-            value={selection.code}
-            options={colourOptions(catalog.products, selection.model, selection.capacity)}
-            disabled={disabled.pickers}
-            onChange={(code) => setSelection({ ...selection, code })}
-          />
-        </div>
-        <div className="picker-row">
-          <Picker
-            label="省份 / 州"
-            value={selection.province}
-            options={[{ value: "", label: "全部省份" }, ...textOptions(provinces(catalog.stores))]}
-            disabled={disabled.pickers}
-            onChange={(value) => setSelection(selectProvince(selection, value))}
-          />
-          <Picker
-            label="城市"
-            value={selection.city}
-            options={[
-              { value: "", label: "全部城市" },
-              ...textOptions(cities(catalog.stores, selection.province)),
-            ]}
-            disabled={disabled.pickers}
-            onChange={(value) => setSelection(selectCity(selection, value))}
-          />
-        </div>
-        <div className="picker-row single">
-          <Picker
-            label="零售店"
-            value={selection.storeNumber}
-            options={[
-              { value: "", label: `全部门店 · ${filter.length}` },
-              ...filter.map((s) => ({ value: s.StoreNumber, label: s.CityStoreName })),
-            ]}
-            disabled={disabled.pickers}
-            onChange={(storeNumber) => setSelection({ ...selection, storeNumber })}
-          />
-        </div>
-      </div>
+      <Pickers
+        catalog={catalog}
+        area={area}
+        selection={selection}
+        filter={filter}
+        disabled={disabled.pickers}
+        setSelection={setSelection}
+        loadCatalog={page.loadCatalog}
+      />
 
       <div className="panel-actions">
         <button
@@ -176,6 +121,94 @@ export function ConfigurationPanel({
     </aside>
   );
 }
+
+// The seven pickers. They depend on the catalogue and the selection only,
+// so the clock's ticks (which redraw the countdown) do not render them.
+const Pickers = memo(function Pickers({
+  catalog,
+  area,
+  selection,
+  filter,
+  disabled,
+  setSelection,
+  loadCatalog,
+}: {
+  catalog: Catalog;
+  area: string;
+  selection: Selection;
+  filter: Store[];
+  disabled: boolean;
+  setSelection: (selection: Selection) => void;
+  loadCatalog: (area: string) => Promise<void>;
+}) {
+  return (
+    <div className="pickers">
+      <div className="picker-row">
+        <Picker
+          label="地区"
+          value={area}
+          options={areaOptions(catalog.areas)}
+          disabled={disabled}
+          onChange={(value) => void loadCatalog(value)}
+        />
+        <Picker
+          label="型号"
+          value={selection.model}
+          options={textOptions(models(catalog.products))}
+          disabled={disabled}
+          onChange={(value) => setSelection(selectModel(catalog, selection, value))}
+        />
+      </div>
+      <div className="picker-row">
+        <Picker
+          label={capacityLabel(selection.model)}
+          value={selection.capacity}
+          options={textOptions(capacities(catalog.products, selection.model))}
+          disabled={disabled}
+          onChange={(value) => setSelection(selectCapacity(catalog, selection, value))}
+        />
+        <Picker
+          label={colourLabel(selection.model)}
+          value={selection.code}
+          options={colourOptions(catalog.products, selection.model, selection.capacity)}
+          disabled={disabled}
+          onChange={(code) => setSelection({ ...selection, code })}
+        />
+      </div>
+      <div className="picker-row">
+        <Picker
+          label="省份 / 州"
+          value={selection.province}
+          options={[{ value: "", label: "全部省份" }, ...textOptions(provinces(catalog.stores))]}
+          disabled={disabled}
+          onChange={(value) => setSelection(selectProvince(selection, value))}
+        />
+        <Picker
+          label="城市"
+          value={selection.city}
+          options={[
+            { value: "", label: "全部城市" },
+            ...textOptions(cities(catalog.stores, selection.province)),
+          ]}
+          disabled={disabled}
+          onChange={(value) => setSelection(selectCity(selection, value))}
+        />
+      </div>
+      <div className="picker-row single">
+        <Picker
+          label="零售店"
+          value={selection.storeNumber}
+          options={[
+            { value: "", label: `全部门店 · ${filter.length}` },
+            ...filter.map((s) => ({ value: s.StoreNumber, label: s.CityStoreName })),
+          ]}
+          disabled={disabled}
+          onChange={(storeNumber) => setSelection({ ...selection, storeNumber })}
+        />
+      </div>
+    </div>
+  );
+});
 
 // A labelled drop-down; the label is tied to the select, so assistive
 // technology (and tests) find it by its label text.

@@ -1,10 +1,10 @@
 import { AlarmClock, ChevronDown, MapPin } from "lucide-react";
-import { useCallback, useMemo } from "react";
+import { memo, useCallback, useMemo } from "react";
 import { callDesktop } from "../bridge";
 import type { DisabledControls } from "../monitor/rules";
 import { countTargets, warningText } from "../monitor/status";
 import type { Page } from "../page";
-import type { LogEntry } from "../types";
+import type { LogEntry, Target } from "../types";
 import { TargetRow } from "./TargetRow";
 import "./monitor.css";
 
@@ -77,35 +77,12 @@ export function MonitorSection({ page, disabled }: { page: Page; disabled: Disab
 
       <div className="target-area">
         {items.length > 0 ? (
-          <table className="target-table">
-            <colgroup>
-              <col style={{ width: "19%" }} />
-              <col style={{ width: "19%" }} />
-              <col style={{ width: "55%" }} />
-              <col style={{ width: "7%" }} />
-            </colgroup>
-            <thead>
-              <tr>
-                <th scope="col">更新时间</th>
-                <th scope="col">库存状态</th>
-                <th scope="col">门店 / 产品</th>
-                <th scope="col">
-                  <span className="visually-hidden">操作</span>
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {items.map((target) => (
-                <TargetRow
-                  key={target.id}
-                  target={target}
-                  removeDisabled={disabled.remove}
-                  onOpen={openPurchase}
-                  onRemove={removeTarget}
-                />
-              ))}
-            </tbody>
-          </table>
+          <TargetTable
+            items={items}
+            removeDisabled={disabled.remove}
+            onOpen={openPurchase}
+            onRemove={removeTarget}
+          />
         ) : (
           <div className="empty-state">
             <div className="empty-tile">
@@ -138,6 +115,48 @@ export function MonitorSection({ page, disabled }: { page: Page; disabled: Disab
     </section>
   );
 }
+
+// Rendered again only when the targets or the flag change, not on the
+// clock's ticks. Rows are grid boxes with table roles rather than a <table>:
+// a changed cell then lays out its own row only, and rows out of view are
+// skipped, where a table lays out all of its thousand rows again.
+const TargetTable = memo(function TargetTable({
+  items,
+  removeDisabled,
+  onOpen,
+  onRemove,
+}: {
+  items: Target[];
+  removeDisabled: boolean;
+  onOpen: (id: string) => void;
+  onRemove: (id: string) => void;
+}) {
+  return (
+    <div className="target-table" role="table" aria-labelledby="monitor-heading">
+      <div className="target-head" role="rowgroup">
+        <div className="target-row" role="row">
+          <span role="columnheader">更新时间</span>
+          <span role="columnheader">库存状态</span>
+          <span role="columnheader">门店 / 产品</span>
+          <span role="columnheader">
+            <span className="visually-hidden">操作</span>
+          </span>
+        </div>
+      </div>
+      <div className="target-body" role="rowgroup">
+        {items.map((target) => (
+          <TargetRow
+            key={target.id}
+            target={target}
+            removeDisabled={removeDisabled}
+            onOpen={onOpen}
+            onRemove={onRemove}
+          />
+        ))}
+      </div>
+    </div>
+  );
+});
 
 // Newest first; the backend keeps the last 100 lines.
 function RunLog({ logs }: { logs: LogEntry[] }) {

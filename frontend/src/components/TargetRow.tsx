@@ -10,9 +10,9 @@ interface TargetRowProps {
   onRemove: (id: string) => void;
 }
 
-// One target of the table. Every poll brings fresh objects, so rows compare
-// the fields they show: a row whose target did not change is not rendered
-// again (people watch whole cities, a thousand rows every 800 ms).
+// One target of the table. A poll keeps the object of a target that did not
+// change (see mergeSnapshot), so its row is not rendered again: people watch
+// whole cities, a thousand rows every 800 ms.
 export const TargetRow = memo(function TargetRow({
   target,
   removeDisabled,
@@ -22,9 +22,11 @@ export const TargetRow = memo(function TargetRow({
   const view = statusView(target.status);
   const storeName = target.store.CityStoreName;
   return (
-    <tr>
-      <td className="checked-at">{checkedTime(target.checkedAt)}</td>
-      <td>
+    <div className="target-row" role="row">
+      <div className="checked-at" role="cell">
+        {checkedTime(target.checkedAt)}
+      </div>
+      <div role="cell">
         <span className={`status status-${view.className}`}>
           <span className="status-emoji">{view.emoji}</span>
           {view.label}
@@ -35,15 +37,15 @@ export const TargetRow = memo(function TargetRow({
             <p>{target.detail}</p>
           </details>
         )}
-      </td>
-      <td>
+      </div>
+      <div role="cell">
         <button type="button" className="store-link" onClick={() => onOpen(target.id)}>
           {storeName}
           <ArrowUpRight size={12} aria-hidden="true" />
         </button>
         <div className="product-title">{target.product.Title}</div>
-      </td>
-      <td className="row-actions">
+      </div>
+      <div className="row-actions" role="cell">
         <button
           type="button"
           className="icon-button remove-target"
@@ -54,23 +56,7 @@ export const TargetRow = memo(function TargetRow({
         >
           <X size={14} aria-hidden="true" />
         </button>
-      </td>
-    </tr>
+      </div>
+    </div>
   );
-}, sameRow);
-
-function sameRow(before: TargetRowProps, after: TargetRowProps): boolean {
-  const a = before.target;
-  const b = after.target;
-  return (
-    before.removeDisabled === after.removeDisabled &&
-    before.onOpen === after.onOpen &&
-    before.onRemove === after.onRemove &&
-    a.id === b.id &&
-    a.status === b.status &&
-    a.checkedAt === b.checkedAt &&
-    a.detail === b.detail &&
-    a.store.CityStoreName === b.store.CityStoreName &&
-    a.product.Title === b.product.Title
-  );
-}
+});
