@@ -14,7 +14,7 @@ packages=(
   # browser tests
   chromium
   # the window under a virtual display, screenshots, CJK text
-  xvfb xauth dbus-x11 imagemagick fonts-noto-cjk
+  xvfb xauth dbus-x11 imagemagick fonts-noto-cjk xdotool
   # the status emoji of the target table
   fonts-noto-color-emoji
 )
