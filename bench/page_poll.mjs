@@ -33,10 +33,7 @@ const targets = Number(process.argv[4] ?? 1000);
 process.env.PICKWELL_BINARY ??= path.join(buildDir, "pickwell");
 
 const e2e = path.join(root, "tests", "e2e");
-const { startAppleFake, testAuthority } = await import(
-  path.join(e2e, "fakes.mjs")
-);
-const { startServe, launchChromium, eventually } = await import(
+const { startServeWithApple, launchChromium, eventually } = await import(
   path.join(e2e, "pickwell.mjs")
 );
 
@@ -63,13 +60,7 @@ const products = {
   })),
 };
 
-const apple = await startAppleFake();
-const served = await startServe({
-  endpoints: {
-    appleStoreCN: apple.base,
-    appleStoreGlobal: apple.base,
-    caFile: testAuthority().caFile,
-  },
+const { apple, served } = await startServeWithApple({
   files: {
     "data/store/store_sg.json": { update_time: "", area_code: "sg", stores },
     "data/product/product_data_sg.json": {

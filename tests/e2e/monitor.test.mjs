@@ -5,13 +5,12 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { dataFiles } from "./catalog_fixture.mjs";
-import { refusals, startAppleFake, testAuthority } from "./fakes.mjs";
+import { refusals } from "./fakes.mjs";
 import {
   artifacts,
   eventually,
   launchChromium,
-  startServe,
+  startServeWithApple,
 } from "./pickwell.mjs";
 
 let apple;
@@ -19,15 +18,7 @@ let served;
 let browser;
 
 before(async () => {
-  apple = await startAppleFake();
-  served = await startServe({
-    endpoints: {
-      appleStoreCN: apple.base,
-      appleStoreGlobal: apple.base,
-      caFile: testAuthority().caFile,
-    },
-    files: dataFiles,
-  });
+  ({ apple, served } = await startServeWithApple());
   browser = await launchChromium();
 });
 

@@ -16,7 +16,6 @@ import json
 import os
 import queue
 import shutil
-import signal
 import ssl
 import subprocess
 import sys
@@ -25,8 +24,8 @@ import threading
 import time
 import urllib.parse
 
-from smoke_test import (ARTIFACTS, BINARY, TIMEOUT, count_colour, only_colour, read_lines,
-                        start_xvfb)
+from smoke_test import (ARTIFACTS, BINARY, TIMEOUT, close_window, count_colour, only_colour,
+                        read_lines, start_xvfb)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "e2e", "fixtures")
@@ -213,11 +212,7 @@ def main():
                 if start_button(shot) is not None:
                     sys.exit("the Start button is still drawn in " + shot)
 
-                app.send_signal(signal.SIGTERM)
-                wait_for_line(lines, seen, lambda l: l == "shutdown", "shutdown")
-                status = app.wait(timeout=TIMEOUT)
-                if status != 0:
-                    sys.exit(f"pickwell exited with {status}")
+                close_window(app, lines, seen)
             finally:
                 if app.poll() is None:
                     app.kill()

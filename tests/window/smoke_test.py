@@ -83,6 +83,15 @@ def only_colour(crop, colour):
             "-fill", "white", "-opaque", colour]
 
 
+def close_window(app, lines, seen):
+    """SIGTERM closes the window through the shut-down hook, exit status 0."""
+    app.send_signal(signal.SIGTERM)
+    wait_for(lines, {"shutdown"}, seen)
+    status = app.wait(timeout=TIMEOUT)
+    if status != 0:
+        sys.exit(f"pickwell exited with {status}")
+
+
 def count_colour(image, crop, colour):
     """Pixels of `colour` (within a small fuzz) inside `crop` (WxH+X+Y)."""
     out = subprocess.run(
@@ -130,11 +139,7 @@ def main():
                         sys.exit(f"header not seen in {shot}: {avatar} avatar, {page} page pixels")
                     time.sleep(1)
 
-                app.send_signal(signal.SIGTERM)
-                wait_for(lines, {"shutdown"}, seen)
-                status = app.wait(timeout=TIMEOUT)
-                if status != 0:
-                    sys.exit(f"pickwell exited with {status}")
+                close_window(app, lines, seen)
             finally:
                 if app.poll() is None:
                     app.kill()
