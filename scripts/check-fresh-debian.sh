@@ -12,6 +12,7 @@ set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "check-fresh-debian: run it as root (debootstrap, mount, chroot)" >&2; exit 1; }
 work=${1:-$(mktemp -d /var/tmp/pickwell-fresh.XXXXXX)}
+mkdir -p "$work"
 pristine=$work/pristine # debootstrap's result, copied into the two roots below
 build_root=$work/build  # where the test command and run.sh run
 deb_root=$work/deb      # where only the .deb is installed
