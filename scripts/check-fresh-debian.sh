@@ -47,7 +47,7 @@ step() { # NAME COMMAND...
 
 print_timings() {
   echo "--- timings (commit $commit, Debian mirror $mirror)"
-  printf '%s\n' "${timings[@]}"
+  ((${#timings[@]} == 0)) || printf '%s\n' "${timings[@]}"
 }
 
 # Ends what this script started inside the roots, then unmounts, last first.

@@ -17,8 +17,8 @@ packages=(
   chromium
   # the window under a virtual display, screenshots, CJK text
   xvfb xauth dbus-x11 imagemagick fonts-noto-cjk
-  # the menu icon's sizes, and the .deb's dependencies (dpkg-shlibdeps, file)
-  librsvg2-bin dpkg-dev file
+  # the menu entry and icon sizes, the .deb's dependencies (dpkg-shlibdeps, file)
+  librsvg2-bin dpkg-dev file desktop-file-utils
 )
 
 # npm installs the page's tools (and, where the machine's Node is too old for
