@@ -5,7 +5,9 @@
 # until it prints its address; builds the .deb there and installs it with apt
 # into a second pristine root, where `pickwell --version` must answer. Prints
 # the time each step took. Needs root and about 8 GB under WORK_DIR; takes from
-# ten minutes to an hour. Not part of the test command.
+# ten minutes to an hour. Not part of the test command. A pristine root left in
+# WORK_DIR/pristine by an earlier check is used again instead of a new
+# debootstrap; the two roots made from it are always new.
 #
 #   scripts/check-fresh-debian.sh [WORK_DIR]    (default: a new /var/tmp/pickwell-fresh.*)
 set -euo pipefail
@@ -71,6 +73,10 @@ trap clean_up EXIT
 trap 'exit 130' INT TERM
 
 make_pristine_root() {
+  if [ -f "$pristine/etc/debian_version" ]; then
+    echo "reusing the pristine root in $pristine (Debian $(cat "$pristine/etc/debian_version"))" >&2
+    return
+  fi
   command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
   debootstrap --variant=minbase bookworm "$pristine" "$mirror" >"$work/debootstrap.log"
   cat >"$pristine/etc/apt/sources.list" <<SOURCES
@@ -78,7 +84,6 @@ deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb $security bookworm-security main
 SOURCES
-  cp /etc/resolv.conf "$pristine/etc/resolv.conf"
   # Packages installed into a chroot must not start their services here.
   printf '#!/bin/sh\nexit 101\n' >"$pristine/usr/sbin/policy-rc.d"
   chmod +x "$pristine/usr/sbin/policy-rc.d"
@@ -93,11 +98,26 @@ mount_system() { # ROOT
   mount -t tmpfs -o mode=1777 shm "$1/dev/shm" && mounted+=("$1/dev/shm")
 }
 
+# A new machine on this network is set up the way this one is: its name
+# servers, the certificate authorities added here (a network that inspects TLS
+# needs them) and npm's global settings that point at them.
+join_network() { # ROOT
+  cp /etc/resolv.conf "$1/etc/resolv.conf"
+  if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$1/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"
+  fi
+  if [ -f /etc/npmrc ]; then cp /etc/npmrc "$1/etc/npmrc"; fi
+}
+
 copy_roots() {
-  cp -a "$pristine" "$build_root"
-  cp -a "$pristine" "$deb_root"
-  mount_system "$build_root"
-  mount_system "$deb_root"
+  local root
+  for root in "$build_root" "$deb_root"; do
+    rm -rf "$root"
+    cp -a "$pristine" "$root"
+    join_network "$root"
+    mount_system "$root"
+  done
 }
 
 # A login-like environment: no display, so run.sh takes browser mode.

@@ -39,15 +39,18 @@ if ((${#missing[@]})); then
 fi
 
 # Debian 12's Node (18) is too old for the page's tools: then the runtime
-# package pinned in scripts/node-runtime (checked against its lockfile) goes
-# into build/node, and the scripts put it first on PATH.
+# package for this CPU, pinned with its checksum in scripts/node-runtime/CPU,
+# goes into build/node, and the scripts put it first on PATH.
 system_node=$(node --version 2>/dev/null || true)
 if [ "$(node_choice "$system_node" "$(node_required)")" = runtime ]; then
+  cpu=$(node_runtime_cpu "$(uname -m)") || {
+    echo "setup: no Node.js runtime package for $(uname -m): install Node.js $(node_required) or newer" >&2
+    exit 1
+  }
   echo "setup: Node.js ${system_node:-(none)} is older than $(node_required); using the runtime package in build/node"
   mkdir -p "$node_runtime_dir"
-  cp scripts/node-runtime/package.json scripts/node-runtime/package-lock.json "$node_runtime_dir/"
+  cp "scripts/node-runtime/$cpu/package.json" "scripts/node-runtime/$cpu/package-lock.json" "$node_runtime_dir/"
   npm_ci_when_changed "$node_runtime_dir"
-  [ -x "$node_runtime_bin/node" ] || { echo "setup: no Node.js runtime package for $(uname -m)" >&2; exit 1; }
 fi
 use_fitting_node
 

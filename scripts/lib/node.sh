@@ -26,6 +26,16 @@ version_at_least() {
   [ "$(printf '%s\n%s\n' "$need" "$have" | sort -V | head -n1)" = "$need" ]
 }
 
+# The runtime package's CPU name for `uname -m` $1 (a folder of
+# scripts/node-runtime/); fails for a CPU the registry has no package for.
+node_runtime_cpu() {
+  case $1 in
+    x86_64 | amd64) echo x64 ;;
+    aarch64 | arm64) echo arm64 ;;
+    *) return 1 ;;
+  esac
+}
+
 # Prints "system" when the Node on PATH (version $1, empty when none) is new
 # enough for version $2, else "runtime": the pinned package from the registry.
 node_choice() {

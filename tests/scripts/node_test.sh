@@ -44,6 +44,20 @@ v22.1.0   20.19.0 system
 v100.0.0  20.19.0 system
 TABLE
 
+# The runtime package by CPU, and none where the registry has none.
+while read -r machine wanted; do
+  expect "node_runtime_cpu $machine" "$wanted" "$(node_runtime_cpu "$machine" || echo none)"
+done <<'TABLE'
+x86_64  x64
+aarch64 arm64
+armv7l  none
+i686    none
+TABLE
+for cpu in x64 arm64; do
+  grep -q "\"node-linux-$cpu\"" "$source_dir/scripts/node-runtime/$cpu/package-lock.json" ||
+    expect "scripts/node-runtime/$cpu" "a lockfile naming node-linux-$cpu" "none"
+done
+
 # When to install again: the stamps of the last install and of now, from the
 # Node version and the lockfile's content (not its age).
 printf 'one' >"$work/lock-a"
