@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { callDesktop, errorText } from "./bridge";
 import { useMessage } from "./message";
 import { closedFlags, initialSnapshot, type OpenFlags, type Page } from "./page";
+import { mergeSnapshot } from "./snapshot";
 import type { AppInfo, State, UpdateInfo } from "./types";
 import { useAlive } from "./useAlive";
 import { defaultArea, useCatalog } from "./useCatalog";
@@ -37,7 +38,7 @@ export function App() {
 
   const refreshState = useCallback(async () => {
     const answer = await callDesktop<State>("GetState");
-    if (alive.current) setSnapshot(answer);
+    if (alive.current) setSnapshot((previous) => mergeSnapshot(previous, answer));
   }, [alive]);
 
   const runAction = useCallback(
@@ -88,7 +89,7 @@ export function App() {
       polling = true;
       callDesktop<State>("GetState")
         .then(
-          (answer) => alive.current && setSnapshot(answer),
+          (answer) => alive.current && setSnapshot((previous) => mergeSnapshot(previous, answer)),
           (error) => showMessage(errorText(error), true),
         )
         .finally(() => {
