@@ -22,7 +22,7 @@ type Method = (...args: unknown[]) => Promise<unknown>;
 
 // A backend answering the page's start-up calls and holding a state the
 // test changes.
-function backend(overrides: Record<string, Method> = {}) {
+function backend<M extends Record<string, Method>>(overrides: M = {} as M) {
   const box = { state: emptyState as State };
   const methods = {
     GetSystemNotificationStatus: vi.fn(async () => false),
@@ -231,7 +231,7 @@ describe("reminder dialog", () => {
 });
 
 describe("settings and migration dialog", () => {
-  async function openSettings(overrides: Record<string, Method> = {}) {
+  async function openSettings<M extends Record<string, Method>>(overrides: M = {} as M) {
     const page = backend(overrides);
     render(<App />);
     await settle();

@@ -521,10 +521,9 @@ TEST_F(SettingsTest, ImportLegacyTextMergesExactlyAsTheFile) {
     return importWith([&](Desktop& d) { return d.ImportLegacyText(text); });
   };
 
-  for (const std::string text :
-       {std::string(kLegacyFile), std::string("{\"listen_items\": "),
-        std::string(R"({"bark_notify_url": 1})"), std::string(R"({"bark_notify_url": ""})")}) {
-    SCOPED_TRACE(text.substr(0, 40));
+  for (const char* text : {kLegacyFile, "{\"listen_items\": ", R"({"bark_notify_url": 1})",
+                           R"({"bark_notify_url": ""})"}) {
+    SCOPED_TRACE(text);
     Outcome file = byFile(text);
     Outcome page = byText(text);
     ASSERT_EQ(page.answer.has_value(), file.answer.has_value());
@@ -536,7 +535,7 @@ TEST_F(SettingsTest, ImportLegacyTextMergesExactlyAsTheFile) {
     EXPECT_EQ(page.state, file.state);
     EXPECT_EQ(page.file, file.file);
   }
-  EXPECT_EQ(byText(kLegacyFile).answer.value_or(-1), 2);
+  EXPECT_EQ(byText(kLegacyFile).answer.value_or(-1), 3);  // a (b is its twin), e, f
 
   // Up to 4 MiB is read; one byte more is refused and changes nothing.
   std::string padded = "{\"listen_items\": {}}";
