@@ -15,6 +15,8 @@ packages=(
   chromium
   # the window under a virtual display, screenshots, CJK text
   xvfb xauth dbus-x11 imagemagick fonts-noto-cjk
+  # the status emoji of the target table
+  fonts-noto-color-emoji
 )
 
 # The page build needs Node.js with npm: Debian's, or the newer one a machine

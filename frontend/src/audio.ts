@@ -1,18 +1,36 @@
-// The page's sound: one audio output, made on first use, and the chime of
-// the stock alert.
+// The page's one audio output, made on first use, and the chime of the
+// stock alert. Browsers keep audio
+// suspended until a user gesture resumes it, so clicks that may later lead
+// to a chime (Start/Pause) unlock it ahead of time.
+
 import { errorText } from "./bridge";
+
+type AudioContextClass = typeof AudioContext;
 
 let output: AudioContext | null = null;
 
-// Makes the page's audio output when there is none and asks it to resume. A
-// web view may keep a new output suspended until the user has clicked, so
-// this also runs on clicks that come before any alert (Start/Pause).
-export function unlockAudio(): AudioContext {
+function audioContextClass(): AudioContextClass | undefined {
+  const scope = window as unknown as {
+    AudioContext?: AudioContextClass;
+    webkitAudioContext?: AudioContextClass;
+  };
+  return scope.AudioContext ?? scope.webkitAudioContext;
+}
+
+// Creates the audio output when there is none yet, then asks it to resume;
+// a refused resume is ignored (the next gesture tries again). Answers the
+// output, or null where the web view has no audio at all.
+export function unlockAudio(): AudioContext | null {
   if (!output) {
-    if (typeof AudioContext !== "function") throw new Error("此浏览器没有 Web Audio");
-    output = new AudioContext();
+    const AudioOutput = audioContextClass();
+    if (!AudioOutput) return null;
+    try {
+      output = new AudioOutput();
+    } catch {
+      return null;
+    }
   }
-  output.resume().catch(() => undefined);
+  if (output.state === "suspended") output.resume().catch(() => undefined);
   return output;
 }
 
@@ -32,6 +50,7 @@ export type StopChime = () => void;
 export function playChime(showMessage: (text: string, error?: boolean) => void): StopChime {
   try {
     const audio = unlockAudio();
+    if (!audio) throw new Error("此浏览器没有 Web Audio");
     const now = audio.currentTime;
     const tones: OscillatorNode[] = [];
     for (const offset of beepOffsetsS) {

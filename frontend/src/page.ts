@@ -56,5 +56,6 @@ export interface Page {
   runAction: (action: () => Promise<void>) => Promise<void>;
   refreshState: () => Promise<void>;
   loadCatalog: (area: string) => Promise<void>;
+  refreshCatalog: () => Promise<void>; // the manual refresh; fails with its error
   checkForUpdates: (silent: boolean) => Promise<void>;
 }

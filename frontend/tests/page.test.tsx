@@ -49,7 +49,7 @@ describe("page frame", () => {
     expect(screen.getByRole("alert").textContent).toBe("Error: 请在桌面应用中运行");
     expect(screen.queryByText("正在更新产品和门店信息…")).toBeNull();
     expect(screen.getByRole("button", { name: "检查更新" })).toBeTruthy();
-    expect(screen.getByRole("heading").textContent).toBe("阿岚蹲货 2026");
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("阿岚蹲货 2026");
   });
 
   it("polls GetState every 800 ms and skips ticks while one is in flight", async () => {
