@@ -1,7 +1,7 @@
 // The page's one audio output, made on first use, and the chime of the
-// stock alert. Browsers keep audio
-// suspended until a user gesture resumes it, so clicks that may later lead
-// to a chime (Start/Pause) unlock it ahead of time.
+// stock alert. Browsers keep audio suspended until a user gesture resumes
+// it, so clicks that may later lead to a chime (Start/Pause) unlock it ahead
+// of time.
 
 import { errorText } from "./bridge";
 
