@@ -1,12 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { useCallback, useState } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
-import { callDesktop, errorText } from "../src/bridge";
-import { ReminderDialog } from "../src/components/ReminderDialog";
-import { StockAlert } from "../src/components/StockAlert";
-import { useMessage } from "../src/message";
-import { closedFlags, type OpenFlags, type Page } from "../src/page";
 import type { State } from "../src/types";
 import { installAudio } from "./fakeAudio";
 import {
@@ -38,64 +32,12 @@ function backend<M extends Record<string, Method>>(overrides: M = {} as M) {
   return { methods, box };
 }
 
-// The reminder dialog and the alert on the page state they read: the
-// monitor screen's alarm-clock button is what opens the reminder in the app.
-function ReminderPage() {
-  const [snapshot, setSnapshot] = useState<State>(emptyState);
-  const [busy, setBusy] = useState(false);
-  const [open, setOpenFlags] = useState<OpenFlags>({ ...closedFlags, reminder: true });
-  const [notifications, setNotifications] = useState(false);
-  const [barkEntry, setBarkEntry] = useState("");
-  const { message, showMessage } = useMessage();
-  const refreshState = useCallback(
-    async () => setSnapshot(await callDesktop<State>("GetState")),
-    [],
-  );
-  const checkNotifications = useCallback(() => {
-    callDesktop<boolean>("GetSystemNotificationStatus").then(
-      (allowed) => setNotifications(allowed === true),
-      () => setNotifications(false),
-    );
-  }, []);
-  const page = {
-    snapshot,
-    busy,
-    locked: busy || snapshot.running,
-    open,
-    setOpen: (name: keyof OpenFlags, value: boolean) =>
-      setOpenFlags((f) => ({ ...f, [name]: value })),
-    notifications,
-    setNotifications,
-    checkNotifications,
-    barkEntry,
-    setBarkEntry,
-    showMessage,
-    refreshState,
-    runAction: async (action: () => Promise<void>) => {
-      setBusy(true);
-      try {
-        await action();
-        await refreshState();
-      } catch (error) {
-        showMessage(errorText(error), true);
-      } finally {
-        setBusy(false);
-      }
-    },
-  } as unknown as Page;
-  return (
-    <>
-      <button type="button" onClick={() => void refreshState()}>
-        读取状态
-      </button>
-      <button type="button" onClick={() => page.setOpen("reminder", true)}>
-        到货提醒配置
-      </button>
-      {open.reminder && <ReminderDialog page={page} />}
-      <StockAlert page={page} />
-      {message && <p role={message.error ? "alert" : "status"}>{message.text}</p>}
-    </>
-  );
+// The page with the reminder dialog opened from the monitor screen's
+// alarm-clock button.
+async function openReminder() {
+  render(<App />);
+  await settle();
+  await click("到货提醒配置");
 }
 
 async function settle(ms = 0) {
@@ -120,10 +62,13 @@ afterEach(() => {
 describe("reminder dialog", () => {
   it("focuses its cross, asks for the notification permission on opening and closing", async () => {
     const { methods } = backend({
-      GetSystemNotificationStatus: vi.fn().mockResolvedValueOnce(true).mockRejectedValue("不可用"),
+      GetSystemNotificationStatus: vi
+        .fn()
+        .mockResolvedValueOnce(false) // at start-up
+        .mockResolvedValueOnce(true)
+        .mockRejectedValue("不可用"),
     });
-    render(<ReminderPage />);
-    await settle();
+    await openReminder();
     const dialog = screen.getByRole("dialog", { name: "到货提醒" });
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "关闭提醒配置" }));
     expect(dialog.textContent).toContain(
@@ -131,7 +76,7 @@ describe("reminder dialog", () => {
     );
     await click("关闭提醒配置");
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(methods.GetSystemNotificationStatus).toHaveBeenCalledTimes(2);
+    expect(methods.GetSystemNotificationStatus).toHaveBeenCalledTimes(3);
     await click("到货提醒配置");
     expect(screen.getByRole("dialog").textContent).toContain("系统通知未允许或暂不可用。");
   });
@@ -139,8 +84,7 @@ describe("reminder dialog", () => {
   it("asks for notifications and says what came back", async () => {
     const EnableSystemNotifications = vi.fn().mockResolvedValueOnce(false).mockResolvedValue(true);
     backend({ EnableSystemNotifications });
-    render(<ReminderPage />);
-    await settle();
+    await openReminder();
     await click("允许系统通知");
     expect(screen.getByRole("status").textContent).toBe("系统通知未获允许，可在系统设置中开启");
     await click("允许系统通知");
@@ -158,8 +102,7 @@ describe("reminder dialog", () => {
         return null;
       }),
     });
-    render(<ReminderPage />);
-    await settle();
+    await openReminder();
     const field = screen.getByLabelText("Bark 推送地址") as HTMLInputElement;
     expect(field.type).toBe("password");
     expect(field.autocomplete).toBe("off");
@@ -194,8 +137,7 @@ describe("reminder dialog", () => {
 
   it("an alert raised while it is open lies above it; Escape closes the reminder, not the alert", async () => {
     const { box } = backend();
-    render(<ReminderPage />);
-    await settle();
+    await openReminder();
     const reminder = screen.getByRole("dialog", { name: "到货提醒" });
     box.state = {
       ...emptyState,
@@ -215,7 +157,7 @@ describe("reminder dialog", () => {
         detail: "",
       },
     };
-    await click("读取状态");
+    await settle(800);
     const alert = screen.getByRole("alertdialog", { name: "有货提醒" });
     const z = (element: HTMLElement) => Number(element.parentElement!.style.zIndex);
     expect(z(alert)).toBeGreaterThan(z(reminder));
