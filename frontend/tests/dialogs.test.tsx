@@ -3,32 +3,17 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { App } from "../src/App";
 import type { State } from "../src/types";
 import { installAudio } from "./fakeAudio";
-import {
-  appInfo,
-  catalogOf,
-  emptyState,
-  installDesktop,
-  removeDesktop,
-  updateInfo,
-} from "./fakeDesktop";
+import { desktopWith, emptyState, removeDesktop, type Method } from "./fakeDesktop";
 
-type Method = (...args: unknown[]) => Promise<unknown>;
-
-// A backend answering the page's start-up calls and holding a state the
-// test changes.
+// The bound object with a state the test changes.
 function backend<M extends Record<string, Method>>(overrides: M = {} as M) {
   const box = { state: emptyState as State };
-  const methods = {
+  const methods = desktopWith({
     GetSystemNotificationStatus: vi.fn(async () => false),
     GetState: vi.fn(async () => box.state),
-    GetAppInfo: vi.fn(async () => appInfo),
-    CheckForUpdates: vi.fn(async () => updateInfo),
-    GetCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
-    RefreshCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
     AlertShown: vi.fn(async () => null),
     ...overrides,
-  };
-  installDesktop(methods);
+  });
   return { methods, box };
 }
 

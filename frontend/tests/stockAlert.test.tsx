@@ -4,14 +4,7 @@ import { App } from "../src/App";
 import { alertKey } from "../src/stockAlert";
 import type { State, Target } from "../src/types";
 import { audio, installAudio } from "./fakeAudio";
-import {
-  appInfo,
-  catalogOf,
-  emptyState,
-  installDesktop,
-  removeDesktop,
-  updateInfo,
-} from "./fakeDesktop";
+import { desktopWith, emptyState, removeDesktop } from "./fakeDesktop";
 
 const found: Target = {
   id: "cn:R320:MYEV3CH/A",
@@ -43,13 +36,8 @@ const alerted = (checkedAt: string): State => ({
 // The page with a backend whose state the test sets.
 function start(overrides: Record<string, (...args: unknown[]) => Promise<unknown>> = {}) {
   let state: State = emptyState;
-  const methods = {
-    GetSystemNotificationStatus: vi.fn(async () => false),
+  const methods = desktopWith({
     GetState: vi.fn(async () => state),
-    GetAppInfo: vi.fn(async () => appInfo),
-    CheckForUpdates: vi.fn(async () => updateInfo),
-    GetCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
-    RefreshCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
     AlertShown: vi.fn(async () => null),
     OpenBag: vi.fn(async () => null),
     DismissAlert: vi.fn(async () => {
@@ -57,8 +45,7 @@ function start(overrides: Record<string, (...args: unknown[]) => Promise<unknown
       return null;
     }),
     ...overrides,
-  };
-  installDesktop(methods);
+  });
   render(<App />);
   return {
     methods,
