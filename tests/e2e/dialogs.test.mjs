@@ -255,6 +255,7 @@ test("legacy import through the browser's file chooser", async () => {
     buffer: Buffer.from(JSON.stringify(legacy)),
   });
   await message("已导入 1 项监控").waitFor();
+  await page.screenshot({ path: path.join(artifacts, "settings-dialog.png") });
 
   const after = readFileSync(served.settingsFile, "utf8");
   writeFileSync(path.join(artifacts, "legacy-settings-after.json"), after);
@@ -279,6 +280,7 @@ test("usage guide: focus on its cross, kept inside, given back", async () => {
   const guide = page.getByRole("dialog", { name: "使用说明" });
   await guide.waitFor();
   assert.equal(await focusedName(), "关闭使用说明");
+  await page.screenshot({ path: path.join(artifacts, "usage-guide.png") });
   await page.keyboard.press("Shift+Tab");
   assert.equal(await focusedName(), "查看阿岚公众号原文");
   await page.keyboard.press("Tab");
