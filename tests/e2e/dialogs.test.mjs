@@ -28,7 +28,9 @@ let page;
 
 before(async () => {
   apple = await startAppleFake();
-  bark = await startFakeServer({ routes: { [barkPath]: () => ({ body: "{}" }) } });
+  bark = await startFakeServer({
+    routes: { [barkPath]: () => ({ body: "{}" }) },
+  });
   statistics = await startFakeServer({
     routes: { [uploadPath]: () => ({ body: '{"ok":true}' }) },
   });
@@ -147,10 +149,7 @@ test("reminder: notifications and the Bark address", async () => {
 test("stock found: the alert rings until dismissed and leads to the bag", async () => {
   const bag = `open-url ${apple.base}/sg/shop/bag`;
   const bagOpenings = () => served.stderr().split(bag).length - 1;
-  assert.equal(
-    await served.call("AddTargets", "sg", ["T101"], "TEST1ZP/A"),
-    1,
-  );
+  assert.equal(await served.call("AddTargets", "sg", ["T101"], "TEST1ZP/A"), 1);
   apple.setPickup("T101", { "TEST1ZP/A": "available" });
   await page.getByRole("button", { name: "开始监控" }).click();
 
@@ -173,17 +172,16 @@ test("stock found: the alert rings until dismissed and leads to the bag", async 
     bark.requests[0].query.get("body"),
     "测试城-一号店 iPhone Test 256GB 测试黑",
   );
-  await eventually(
-    () => {
-      try {
-        return readFileSync(path.join(served.bin, "notified.txt"), "utf8")
-          .includes("有货提醒");
-      } catch {
-        return false;
-      }
-    },
-    "the system notification",
-  );
+  await eventually(() => {
+    try {
+      return readFileSync(
+        path.join(served.bin, "notified.txt"),
+        "utf8",
+      ).includes("有货提醒");
+    } catch {
+      return false;
+    }
+  }, "the system notification");
 
   // Neither Escape nor the backdrop closes it.
   await page.keyboard.press("Escape");
