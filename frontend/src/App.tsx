@@ -12,6 +12,10 @@ import { ShopRack } from "./components/ShopRack";
 import { TitleBar } from "./components/TitleBar";
 import { Toast } from "./components/Toast";
 import { Workspace } from "./components/Workspace";
+import { ReminderDialog } from "./components/ReminderDialog";
+import { SettingsDialog } from "./components/SettingsDialog";
+import { StockAlert } from "./components/StockAlert";
+import { UsageGuide } from "./components/UsageGuide";
 
 export const pollIntervalMs = 800;
 export const clockIntervalMs = 1000;
@@ -35,6 +39,13 @@ export function App() {
   const setOpen = useCallback((name: keyof OpenFlags, value: boolean) => {
     setOpenFlags((flags) => ({ ...flags, [name]: value }));
   }, []);
+
+  const checkNotifications = useCallback(() => {
+    callDesktop<boolean>("GetSystemNotificationStatus").then(
+      (allowed) => alive.current && setNotifications(allowed === true),
+      () => alive.current && setNotifications(false),
+    );
+  }, [alive]);
 
   const refreshState = useCallback(async () => {
     const answer = await callDesktop<State>("GetState");
@@ -78,10 +89,7 @@ export function App() {
 
   // Start-up: the calls in their order, the state poll and the clock.
   useEffect(() => {
-    callDesktop<boolean>("GetSystemNotificationStatus").then(
-      (allowed) => alive.current && setNotifications(allowed === true),
-      () => alive.current && setNotifications(false),
-    );
+    checkNotifications();
 
     let polling = false; // a tick while GetState is in flight is skipped
     const poll = () => {
@@ -111,7 +119,7 @@ export function App() {
       clearInterval(pollTimer);
       clearInterval(clockTimer);
     };
-  }, [alive, checkForUpdates, loadCatalog, showMessage]);
+  }, [alive, checkForUpdates, checkNotifications, loadCatalog, showMessage]);
 
   const page: Page = {
     ...catalogState,
@@ -122,6 +130,7 @@ export function App() {
     setOpen,
     notifications,
     setNotifications,
+    checkNotifications,
     message,
     barkEntry,
     setBarkEntry,
@@ -141,6 +150,10 @@ export function App() {
       <Header page={page} />
       <Workspace page={page} />
       <ShopRack page={page} />
+      {open.reminder && <ReminderDialog page={page} />}
+      {open.guide && <UsageGuide page={page} />}
+      {open.settings && <SettingsDialog page={page} />}
+      <StockAlert page={page} />
       {message && <Toast key={message.serial} message={message} onClose={closeMessage} />}
       {catalogLoading && <CatalogOverlay />}
     </div>

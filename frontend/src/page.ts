@@ -42,6 +42,8 @@ export interface Page {
   setOpen: (name: keyof OpenFlags, open: boolean) => void;
   notifications: boolean;
   setNotifications: (allowed: boolean) => void;
+  // Asks GetSystemNotificationStatus again; a failure counts as not allowed.
+  checkNotifications: () => void;
   message: Message | null;
   barkEntry: string;
   setBarkEntry: (text: string) => void;

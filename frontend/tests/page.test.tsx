@@ -1,32 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
-import {
-  appInfo,
-  catalogOf,
-  deferred,
-  emptyState,
-  installDesktop,
-  removeDesktop,
-  updateInfo,
-} from "./fakeDesktop";
-
-// A bound object answering every start-up call; tests override what they watch.
-function desktopWith(overrides: Record<string, (...args: unknown[]) => Promise<unknown>> = {}) {
-  const methods = {
-    GetSystemNotificationStatus: vi.fn(async () => true),
-    GetState: vi.fn(async () => emptyState),
-    GetAppInfo: vi.fn(async () => appInfo),
-    CheckForUpdates: vi.fn(async () => updateInfo),
-    GetCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
-    RefreshCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
-    OpenDownloads: vi.fn(async () => null),
-    OpenFeedback: vi.fn(async () => null),
-    ...overrides,
-  };
-  installDesktop(methods);
-  return methods;
-}
+import { deferred, desktopWith, emptyState, removeDesktop } from "./fakeDesktop";
 
 async function settle(ms = 0) {
   await act(async () => {

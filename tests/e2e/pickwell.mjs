@@ -100,6 +100,16 @@ export async function startServe({
   return {
     url,
     stderr: () => stderr,
+    // The only folder on pickwell's PATH: a test may put helper programs
+    // (notify-send) there while it runs.
+    bin: path.join(dir, "bin"),
+    settingsFile: path.join(
+      dir,
+      "config",
+      "Norvane",
+      "Dunhuo2",
+      "settings.json",
+    ),
     // Calls a bound operation over the bridge: resolves with its result,
     // rejects with the failure's text.
     async call(name, ...args) {
