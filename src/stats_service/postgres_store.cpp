@@ -40,6 +40,9 @@ Result<Connection> Connect(const std::string& connInfo) {
   Connection conn(PQconnectdb(connInfo.c_str()));
   if (!conn) return Fail("postgres: out of memory");
   if (PQstatus(conn.get()) != CONNECTION_OK) return Fail(PostgresError(conn.get(), "connect"));
+  // Notices ("relation already exists, skipping") are not for the service's log.
+  PQsetNoticeProcessor(
+      conn.get(), [](void*, const char*) {}, nullptr);
   return conn;
 }
 

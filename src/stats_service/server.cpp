@@ -1,7 +1,6 @@
 #include "stats_service/server.h"
 
 #include <chrono>
-#include <map>
 #include <thread>
 
 #include <httplib.h>
@@ -72,8 +71,10 @@ StatsServer::StatsServer(ObservationStore& store, Clock& clock)
   });
 
   s.Get(kStatsPath, [this](const httplib::Request& req, httplib::Response& res) {
-    std::map<std::string, std::string> params;
-    for (const auto& [key, value] : req.params) params.emplace(key, value);  // first one wins
+    // Read from the raw query: the program writes blanks as "+", which form
+    // decoding turns back into blanks.
+    const size_t mark = req.target.find('?');
+    auto params = ParseQuery(mark == std::string::npos ? "" : req.target.substr(mark + 1));
     auto request = ParseStatsRequest(params, clock_.Now());
     if (!request) return Refuse(res, 400, request.error().message());
     auto tallies = store_.Count(request->query);

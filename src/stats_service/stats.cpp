@@ -125,15 +125,15 @@ int BeijingHour(int64_t unixSeconds) {
   return static_cast<int>(FloorDiv(unixSeconds + kBeijingOffset, kHour) % 24 + 24) % 24;
 }
 
-Result<StatsRequest> ParseStatsRequest(const std::map<std::string, std::string>& params,
-                                       SystemTime now) {
+Result<StatsRequest> ParseStatsRequest(const QueryValues& params, SystemTime now) {
   auto param = [&](const char* key) -> Result<std::string> {
     auto it = params.find(key);
-    if (it == params.end()) return std::string();
-    if (it->second.size() > kMaxFilterBytes) {
+    if (it == params.end() || it->second.empty()) return std::string();
+    const std::string& value = it->second.front();
+    if (value.size() > kMaxFilterBytes) {
       return Fail(Errorf("%s: longer than %d bytes", key, kMaxFilterBytes));
     }
-    return it->second;
+    return value;
   };
   StatsRequest request;
   TallyQuery& q = request.query;

@@ -20,6 +20,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/json.h"
+#include "base/url.h"
 
 namespace pickwell::stats_service {
 
@@ -55,10 +56,9 @@ struct StatsRequest {
 };
 
 // Reads the query parameters date, area, model, capacity, color, city and
-// recent (others are ignored). No date means today in Beijing; recent=1 counts
-// the hour before `now` instead of the day. The error names the bad parameter.
-Result<StatsRequest> ParseStatsRequest(const std::map<std::string, std::string>& params,
-                                       SystemTime now);
+// recent (others are ignored; of a repeated one, the first counts). No date means today in Beijing;
+// recent=1 counts the hour before `now` instead of the day. The error names the bad parameter.
+Result<StatsRequest> ParseStatsRequest(const QueryValues& params, SystemTime now);
 
 // The Beijing hour of the day of a time.
 int BeijingHour(int64_t unixSeconds);
