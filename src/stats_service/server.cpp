@@ -44,6 +44,9 @@ StatsServer::StatsServer(ObservationStore& store, Clock& clock)
     : store_(store), clock_(clock), server_(std::make_unique<httplib::Server>()) {
   httplib::Server& s = *server_;
   s.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  // Headers and body go out in separate writes: without this each answer
+  // waits for the client's delayed acknowledgement (about 40 ms).
+  s.set_tcp_nodelay(true);
   s.set_payload_max_length(kMaxUploadBytes);
   s.set_keep_alive_timeout(kKeepAliveSeconds);
   s.set_keep_alive_max_count(kKeepAliveRequests);
@@ -79,7 +82,13 @@ StatsServer::StatsServer(ObservationStore& store, Clock& clock)
     if (!request) return Refuse(res, 400, request.error().message());
     auto tallies = store_.Count(request->query);
     if (!tallies) return StoreFailed(res, tallies.error());
-    auto products = store_.ProductsSeen(request->day);
+    // The panel's usual question, a whole day unfiltered, already holds the
+    // day's products; other questions ask the store for them.
+    const TallyQuery& q = request->query;
+    const bool wholeDay = q.range.from == request->day.from && q.range.to == request->day.to &&
+                          q.area.empty() && q.model.empty() && q.capacity.empty() &&
+                          q.color.empty() && q.city.empty();
+    auto products = wholeDay ? ProductsOf(*tallies) : store_.ProductsSeen(request->day);
     if (!products) return StoreFailed(res, products.error());
     Answer(res, 200, BuildStatsAnswer(*tallies, *products));
   });

@@ -28,13 +28,26 @@ inline constexpr const char kInsert[] =
     "color, sku, detected_at, detected_minute) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
     "$11) ON CONFLICT DO NOTHING";
 
-// Parameters: from, to, area, model, capacity, color, city. Columns as in Tally.
+// The finds of a range that pass the filters. Parameters: from, to, area,
+// model, capacity, color, city.
+#define PICKWELL_STATS_MATCHING                                                            \
+  " FROM observations WHERE detected_at >= $1 AND detected_at < $2"                        \
+  " AND ($3 = '' OR area = $3) AND ($4 = '' OR model = $4) AND ($5 = '' OR capacity = $5)" \
+  " AND ($6 = '' OR color = $6) AND ($7 = '' OR city = $7)"
+
+// Grouped by the server, columns as in Tally (PostgreSQL).
 inline constexpr const char kCount[] =
     "SELECT (detected_at + 28800) / 3600 % 24, area, city, store_number, store_name, model, "
-    "capacity, color, count(*), max(detected_at) FROM observations "
-    "WHERE detected_at >= $1 AND detected_at < $2 AND ($3 = '' OR area = $3) "
-    "AND ($4 = '' OR model = $4) AND ($5 = '' OR capacity = $5) AND ($6 = '' OR color = $6) "
-    "AND ($7 = '' OR city = $7) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8";
+    "capacity, color, count(*), max(detected_at)" PICKWELL_STATS_MATCHING
+    " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8";
+
+// The rows themselves, grouped by the caller (SQLite: a hash table in the
+// process beats SQLite's sorting GROUP BY several times over on a day's rows).
+inline constexpr const char kScan[] =
+    "SELECT detected_at, area, city, store_number, store_name, model, capacity, "
+    "color" PICKWELL_STATS_MATCHING;
+
+#undef PICKWELL_STATS_MATCHING
 
 // Parameters: from, to.
 inline constexpr const char kProductsSeen[] =

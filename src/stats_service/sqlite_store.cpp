@@ -5,7 +5,9 @@
 // a power cut may lose the last few finds but never corrupts the file.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/thread_annotations.h"
@@ -130,7 +132,7 @@ Result<void> CreateSchema(sqlite3* db) {
 // A read-only connection with its statements prepared once.
 struct Reader {
   Db db;
-  Statement count;
+  Statement scan;
   Statement productsSeen;
 };
 
@@ -168,23 +170,36 @@ class SqliteStore : public ObservationStore {
 
   Result<std::vector<Tally>> Count(const TallyQuery& q) override {
     return WithReader([&](Reader& reader) -> Result<std::vector<Tally>> {
-      sqlite3_stmt* s = reader.count.get();
+      sqlite3_stmt* s = reader.scan.get();
       Binder bind(s);
       bind.Int(q.range.from).Int(q.range.to);
       bind.Text(q.area).Text(q.model).Text(q.capacity).Text(q.color).Text(q.city);
       if (!bind.ok()) return Fail(SqliteError(reader.db.get(), "bind"));
       std::vector<Tally> tallies;
+      std::unordered_map<std::string, size_t> index;  // group key → position in tallies
+      std::string key;
       auto r = RunQuery(reader.db.get(), s, [&](sqlite3_stmt* row) {
-        tallies.push_back(Tally{.hour = sqlite3_column_int(row, 0),
-                                .area = Column(row, 1),
-                                .city = Column(row, 2),
-                                .storeNumber = Column(row, 3),
-                                .storeName = Column(row, 4),
-                                .model = Column(row, 5),
-                                .capacity = Column(row, 6),
-                                .color = Column(row, 7),
-                                .count = sqlite3_column_int64(row, 8),
-                                .lastAt = sqlite3_column_int64(row, 9)});
+        const int64_t at = sqlite3_column_int64(row, 0);
+        key.assign(1, static_cast<char>(BeijingHour(at)));
+        for (int column = 1; column <= 7; ++column) {
+          key.append(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                     sqlite3_column_bytes(row, column));
+          key.push_back('\0');
+        }
+        auto [it, added] = index.try_emplace(key, tallies.size());
+        if (added) {
+          tallies.push_back(Tally{.hour = BeijingHour(at),
+                                  .area = Column(row, 1),
+                                  .city = Column(row, 2),
+                                  .storeNumber = Column(row, 3),
+                                  .storeName = Column(row, 4),
+                                  .model = Column(row, 5),
+                                  .capacity = Column(row, 6),
+                                  .color = Column(row, 7)});
+        }
+        Tally& t = tallies[it->second];
+        ++t.count;
+        t.lastAt = std::max(t.lastAt, at);
       });
       if (!r) return Fail(r.error());
       return tallies;
@@ -238,12 +253,11 @@ class SqliteStore : public ObservationStore {
   Result<std::unique_ptr<Reader>> OpenReader() {
     auto db = Connect(path_, SQLITE_OPEN_READONLY);
     if (!db) return Fail(db.error());
-    auto count = Prepare(db->get(), sql::kCount);
-    if (!count) return Fail(count.error());
+    auto scan = Prepare(db->get(), sql::kScan);
+    if (!scan) return Fail(scan.error());
     auto products = Prepare(db->get(), sql::kProductsSeen);
     if (!products) return Fail(products.error());
-    return std::make_unique<Reader>(
-        Reader{std::move(*db), std::move(*count), std::move(*products)});
+    return std::make_unique<Reader>(Reader{std::move(*db), std::move(*scan), std::move(*products)});
   }
 
   const std::string path_;

@@ -40,8 +40,9 @@ std::string FormatTime(int64_t unixSeconds) {
   return FormatRFC3339UTC(SystemTime(seconds(unixSeconds)));
 }
 
+// Keys and names point into the tallies, which outlive the counting.
 struct ProductKey {
-  std::string model, capacity, color;
+  std::string_view model, capacity, color;
   auto operator<=>(const ProductKey&) const = default;
 };
 
@@ -52,16 +53,16 @@ ProductKey KeyOf(const Tally& t) {
 struct ProductCount {
   int64_t count = 0;
   int64_t lastAt = 0;
-  std::set<std::string> storeNames;
+  std::set<std::string_view> storeNames;  // kept for the products of a city only
 };
 
 using ProductCounts = std::map<ProductKey, ProductCount>;
 
-void CountProduct(ProductCounts& counts, const Tally& t) {
+ProductCount& CountProduct(ProductCounts& counts, const Tally& t) {
   ProductCount& c = counts[KeyOf(t)];
   c.count += t.count;
   c.lastAt = std::max(c.lastAt, t.lastAt);
-  c.storeNames.insert(t.storeName);
+  return c;
 }
 
 // Largest count first; equal counts in name order (the map's order).
@@ -86,7 +87,7 @@ OrderedJson ProductItems(const ProductCounts& counts) {
 struct CityCount {
   int64_t count = 0;
   int64_t lastAt = 0;
-  std::set<std::string> storeNumbers;
+  std::set<std::string_view> storeNumbers;
   ProductCounts products;
 };
 
@@ -120,6 +121,17 @@ OrderedJson Options(const std::vector<ProductSeen>& dayProducts) {
 }
 
 }  // namespace
+
+std::vector<ProductSeen> ProductsOf(const std::vector<Tally>& tallies) {
+  std::set<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>> seen;
+  for (const Tally& t : tallies) seen.emplace(t.area, t.model, t.capacity, t.color);
+  std::vector<ProductSeen> products;
+  for (const auto& [area, model, capacity, color] : seen) {
+    products.push_back(
+        {std::string(area), std::string(model), std::string(capacity), std::string(color)});
+  }
+  return products;
+}
 
 int BeijingHour(int64_t unixSeconds) {
   return static_cast<int>(FloorDiv(unixSeconds + kBeijingOffset, kHour) % 24 + 24) % 24;
@@ -176,7 +188,7 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
   std::array<int64_t, 24> hourly{};
   std::array<ProductCounts, 24> hourlyProducts;
   ProductCounts products;
-  std::map<std::pair<std::string, std::string>, CityCount> cities;
+  std::map<std::pair<std::string_view, std::string_view>, CityCount> cities;
   for (const Tally& t : tallies) {
     total += t.count;
     latest = std::max(latest, t.lastAt);
@@ -187,7 +199,7 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
     city.count += t.count;
     city.lastAt = std::max(city.lastAt, t.lastAt);
     city.storeNumbers.insert(t.storeNumber);
-    CountProduct(city.products, t);
+    CountProduct(city.products, t).storeNames.insert(t.storeName);
   }
 
   std::vector<const decltype(cities)::value_type*> rankedCities;
@@ -202,8 +214,10 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
     OrderedJson cityProducts = OrderedJson::array();
     for (const auto& [key, count] : Ranked(city.products)) {
       OrderedJson item = ProductItem(*key, count->count);
-      item["stores"] = count->storeNames;
-      item["last_at"] = FormatTime(count->lastAt);
+      OrderedJson names = OrderedJson::array();
+      for (std::string_view name : count->storeNames) names.push_back(name);
+      item.emplace("stores", std::move(names));
+      item.emplace("last_at", FormatTime(count->lastAt));
       cityProducts.push_back(std::move(item));
     }
     cityItems.push_back({{"area", entry->first.first},

@@ -60,6 +60,9 @@ struct StatsRequest {
 // recent=1 counts the hour before `now` instead of the day. The error names the bad parameter.
 Result<StatsRequest> ParseStatsRequest(const QueryValues& params, SystemTime now);
 
+// The distinct products (with their areas) of the tallies.
+std::vector<ProductSeen> ProductsOf(const std::vector<Tally>& tallies);
+
 // The Beijing hour of the day of a time.
 int BeijingHour(int64_t unixSeconds);
 
