@@ -81,6 +81,10 @@ class StatsServiceTest : public ::testing::TestWithParam<Engine> {
     return {res->status, ParseJson(res->body).value_or(nullptr)};
   }
   int Status(const std::string& body) { return Post(body).first; }
+  // Uploads finds that must all be stored.
+  void Store(const std::vector<std::string>& bodies) {
+    for (const std::string& body : bodies) ASSERT_EQ(Status(body), 201) << body;
+  }
 
   // Status and body of a statistics query ("date=...&area=...").
   std::pair<int, std::string> Query(const std::string& query) {
@@ -154,16 +158,14 @@ TEST_P(StatsServiceTest, DaysAndHoursAreBeijingTime) {
 }
 
 TEST_P(StatsServiceTest, EveryFilterNarrowsTheCount) {
-  for (const std::string& body : {
-           Upload("cn", kPudong, kPro256, "2026-03-02T09:00:00+08:00"),
-           Upload("cn", kPudong, kPro1TB, "2026-03-02T09:00:00+08:00"),
-           Upload("cn", kGlobalHarbour, kPro256, "2026-03-02T09:01:00+08:00"),
-           Upload("cn", kSanlitun, kWatch, "2026-03-02T10:00:00+08:00"),
-           Upload("hk", kCauseway, kPro256, "2026-03-02T11:00:00+08:00"),
-           Upload("cn", kPudong, kPro256, "2026-03-01T09:00:00+08:00"),  // the day before
-       }) {
-    ASSERT_EQ(Status(body), 201);
-  }
+  Store({
+      Upload("cn", kPudong, kPro256, "2026-03-02T09:00:00+08:00"),
+      Upload("cn", kPudong, kPro1TB, "2026-03-02T09:00:00+08:00"),
+      Upload("cn", kGlobalHarbour, kPro256, "2026-03-02T09:01:00+08:00"),
+      Upload("cn", kSanlitun, kWatch, "2026-03-02T10:00:00+08:00"),
+      Upload("hk", kCauseway, kPro256, "2026-03-02T11:00:00+08:00"),
+      Upload("cn", kPudong, kPro256, "2026-03-01T09:00:00+08:00"),  // the day before
+  });
   struct Case {
     std::string query;
     int total, cities;
@@ -215,15 +217,13 @@ TEST_P(StatsServiceTest, RecentKeepsTheHourBeforeNow) {
 }
 
 TEST_P(StatsServiceTest, AnswerRanksProductsAndCities) {
-  for (const std::string& body : {
-           Upload("cn", kSanlitun, kPro256, "2026-03-02T09:00:00+08:00"),
-           Upload("cn", kSanlitun, kPro256, "2026-03-02T09:10:00+08:00"),
-           Upload("cn", kPudong, kPro1TB, "2026-03-02T09:05:00+08:00"),
-           Upload("cn", kPudong, kPro256, "2026-03-02T10:20:00+08:00"),
-           Upload("cn", kGlobalHarbour, kPro256, "2026-03-02T10:30:00+08:00"),
-       }) {
-    ASSERT_EQ(Status(body), 201);
-  }
+  Store({
+      Upload("cn", kSanlitun, kPro256, "2026-03-02T09:00:00+08:00"),
+      Upload("cn", kSanlitun, kPro256, "2026-03-02T09:10:00+08:00"),
+      Upload("cn", kPudong, kPro1TB, "2026-03-02T09:05:00+08:00"),
+      Upload("cn", kPudong, kPro256, "2026-03-02T10:20:00+08:00"),
+      Upload("cn", kGlobalHarbour, kPro256, "2026-03-02T10:30:00+08:00"),
+  });
   const Json expected = Json::parse(R"({
     "total": 5, "city_count": 2,
     "hourly": [0,0,0,0,0,0,0,0,0,3,2,0,0,0,0,0,0,0,0,0,0,0,0,0],
