@@ -112,11 +112,12 @@ ProgramRun RunProgramToEnd(const std::string& binary, const std::vector<std::str
   return run;
 }
 
-ServedPickwell::ServedPickwell(const std::string& binary,
-                               const std::vector<std::string>& extraArgs) {
+ServedPickwell::ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs,
+                               const std::function<void(const std::string&)>& arrange) {
+  if (arrange) arrange(configDir());
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args{"--serve", "--config-dir", dir_.Sub("config")};
+  std::vector<std::string> args{"--serve", "--config-dir", configDir()};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   pid_ = Start(binary, args, {}, dir_, pipeFds[1]);
   close(pipeFds[1]);

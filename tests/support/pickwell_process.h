@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,7 +37,9 @@ ProgramRun RunProgramToEnd(const std::string& binary, const std::vector<std::str
 // `binary --serve ...` running until Stop or destruction.
 class ServedPickwell {
  public:
-  ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {});
+  // `arrange` runs on the configuration folder before the program starts.
+  ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {},
+                 const std::function<void(const std::string& configDir)>& arrange = {});
   ~ServedPickwell();
   ServedPickwell(const ServedPickwell&) = delete;
   ServedPickwell& operator=(const ServedPickwell&) = delete;
@@ -44,6 +47,9 @@ class ServedPickwell {
   const std::string& url() const { return url_; }  // the printed line
   int port() const { return port_; }
   const std::string& token() const { return token_; }
+  pid_t pid() const { return pid_; }
+  // The --config-dir it was given.
+  std::string configDir() const { return dir_.Sub("config"); }
   // Everything written on standard error so far.
   std::string Stderr() const;
   // Sends `signal` and waits; the exit status (-1 when killed after a timeout).
