@@ -33,6 +33,10 @@ constexpr char kLegacyDialogTitle[] = "选择旧版 user_settings.json";
 constexpr char kDamagedKept[] = "已将损坏的配置文件保留为：";
 constexpr char kUnreadKept[] = "已将未能读取的配置文件保留为：";
 constexpr char kSettingsTooLarge[] = "监控目标太多：配置文件将超过 16 MiB 的上限，本次更改未保存";
+// A previous-generation file holds a few dozen items; a page-chosen file far
+// beyond that is the wrong file.
+constexpr size_t kMaxLegacyTextBytes = size_t(4) << 20;
+constexpr char kLegacyTextTooLarge[] = "所选文件超过 4 MiB，不是旧版配置文件";
 
 // The settings file.
 struct SavedSettings {
@@ -85,7 +89,7 @@ Result<void> FromJson(const Json& value, UserSettings& out) {
 // Reads a settings file of either generation: within the size limit, not
 // nested deeper than any such file is, then decoded.
 template <typename T>
-Result<T> readSettingsText(const std::string& text, std::string_view typeName) {
+Result<T> readSettingsText(std::string_view text, std::string_view typeName) {
   if (auto shallow = CheckJsonDepth(text, kMaxSettingsDepth); !shallow)
     return Fail(shallow.error());
   return DecodeJson<T>(text, typeName);
@@ -310,7 +314,16 @@ Result<int> Desktop::ImportLegacy() {
   if (path->empty()) return 0;  // cancelled
   auto text = ReadFile(*path, kMaxSettingsBytes);
   if (!text) return Fail(text.error());
-  auto legacy = readSettingsText<UserSettings>(*text, "UserSettings");
+  return importLegacy(*text);
+}
+
+Result<int> Desktop::ImportLegacyText(const std::string& text) {
+  if (text.size() > kMaxLegacyTextBytes) return Fail(kLegacyTextTooLarge);
+  return importLegacy(text);
+}
+
+Result<int> Desktop::importLegacy(std::string_view text) {
+  auto legacy = readSettingsText<UserSettings>(text, "UserSettings");
   if (!legacy) return Fail(legacy.error());
   Area area = legacyArea(legacy->selectedArea);
 

@@ -20,7 +20,16 @@ namespace pickwell {
 
 namespace {
 
-constexpr size_t kMaxBodyBytes = 1 << 20;
+// Arguments are small; the one large argument is the legacy settings text
+// the page passes on (up to 4 MiB), which JSON escaping can grow up to six
+// times (a control byte becomes \u00XX).
+constexpr size_t kMaxBodyBytes = size_t(1) << 20;
+constexpr char kLegacyTextOperation[] = "ImportLegacyText";
+constexpr size_t kMaxLegacyTextBodyBytes = (size_t(4) << 20) * 6 + 4096;
+
+size_t BodyCap(std::string_view operation) {
+  return operation == kLegacyTextOperation ? kMaxLegacyTextBodyBytes : kMaxBodyBytes;
+}
 
 // The fetch-backed transport of the bound object. The token comes from the
 // address the user opened; it is never written into the served document.
@@ -107,9 +116,10 @@ class BrowserServer {
   BrowserServer(Dispatcher& dispatcher, std::string token)
       : dispatcher_(dispatcher),
         token_(std::move(token)),
-        document_(DocumentWithScript(FindPageFile("/")->data,
-                                     BoundObjectScript(dispatcher.Names(), TransportScript()))) {
-    server_.set_payload_max_length(kMaxBodyBytes);
+        document_(DocumentWithScript(
+            FindPageFile("/")->data,
+            BoundObjectScript(dispatcher.Names(), PageShell::kBrowser, TransportScript()))) {
+    server_.set_payload_max_length(kMaxLegacyTextBodyBytes);  // Screen applies each cap
     server_.set_default_headers({{"Cache-Control", "no-store"},
                                  {"X-Content-Type-Options", "nosniff"},
                                  {"Referrer-Policy", "no-referrer"}});
@@ -199,10 +209,9 @@ class BrowserServer {
     // rather than read piece by piece.
     if (req.has_header("Transfer-Encoding")) return RefuseAndClose(res, 411, "length required");
     if (!length) return RefuseAndClose(res, 400, "bad Content-Length");
-    if (*length > kMaxBodyBytes) return RefuseAndClose(res, 413, "body too large");
-    if (!IsOperationName(path.substr(kBridge.size()))) {
-      return RefuseAndClose(res, 404, "unknown operation");
-    }
+    std::string_view operation = path.substr(kBridge.size());
+    if (!IsOperationName(operation)) return RefuseAndClose(res, 404, "unknown operation");
+    if (*length > BodyCap(operation)) return RefuseAndClose(res, 413, "body too large");
     return false;
   }
 

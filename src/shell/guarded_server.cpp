@@ -66,12 +66,17 @@ class ConnectionThreads : public httplib::TaskQueue {
 // The connection served on this thread, for CloseConnectionAfterAnswer.
 thread_local bool* closeAfterAnswer = nullptr;
 
-std::string NumericHost(const sockaddr_storage& address, socklen_t length, int& port) {
+// The numeric address and port of one end of a socket: `which` is
+// getpeername or getsockname.
+std::string SocketEnd(int sock, int (*which)(int, sockaddr*, socklen_t*), int& port) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
   char host[NI_MAXHOST] = "";
   char service[NI_MAXSERV] = "";
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, service,
+  port = 0;
+  if (which(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, service,
                   sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    port = 0;
     return "";
   }
   port = std::atoi(service);
@@ -141,18 +146,10 @@ class GuardedStream : public httplib::Stream {
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ip = ::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0
-             ? NumericHost(address, length, port)
-             : "";
+    ip = SocketEnd(sock_, ::getpeername, port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ip = ::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0
-             ? NumericHost(address, length, port)
-             : "";
+    ip = SocketEnd(sock_, ::getsockname, port);
   }
   int socket() const override { return sock_; }
 
