@@ -129,6 +129,43 @@ void BM_ParseWatchProducts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseWatchProducts)->Unit(benchmark::kMillisecond);
 
+// `count` parts of one configuration and `count` links that all start with
+// that configuration's address prefix: the shape that made matching cost
+// parts × links. The time per part should stay flat as the page grows.
+std::string SharedPrefixWatchPage(int count) {
+  std::string products, links;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) {
+      products += ",";
+      links += ",";
+    }
+    products += R"({"part":"MW)" + std::to_string(100000 + i) +
+                R"(LL/A","dimensions":{"watch_cases-dimensionCaseSize":"42mm",)"
+                R"("watch_cases-dimensionCaseMaterial":"aluminum","watch_cases-dimensionColor":)"
+                R"("space_gray","watch_cases-dimensionConnection":"gps"}})";
+    links += R"({"url":"/shop/buy-watch/apple-watch/42mm-gps-space-gray-aluminum-band-)" +
+             std::to_string(i) + R"(","text":"Band"})";
+  }
+  return "productSelectionData: {\"products\":[" + products +
+         "],\"displayValues\":{},\"watchProductSelectionDataNoJS\":[" + links + "]}";
+}
+
+void BM_ParseWatchProductsSharedPrefix(benchmark::State& state) {
+  const std::string page = SharedPrefixWatchPage(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto products = parseWatchProducts(page, "Apple Watch Series 12", "watchs12");
+    if (!products) state.SkipWithError(products.error().message().c_str());
+    benchmark::DoNotOptimize(products);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ParseWatchProductsSharedPrefix)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 }  // namespace
 }  // namespace pickwell
 

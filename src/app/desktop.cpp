@@ -1,6 +1,6 @@
 #include "app/desktop.h"
 
-#include "app/version.h"
+#include "base/version.h"
 #include "apple/pickup_session.h"
 #include "base/endpoints.h"
 

@@ -28,6 +28,7 @@
 #include "apple/store_urls.h"
 #include "base/clock.h"
 #include "base/context.h"
+#include "base/files.h"
 #include "base/thread_annotations.h"
 #include "base/thread_group.h"
 #include "catalog/catalog.h"
@@ -189,7 +190,7 @@ class Desktop {
 
   // Settings.
   void loadSettings() EXCLUDES(mu);
-  void preserveDamagedSettings() EXCLUDES(mu);
+  Result<void> setSettingsAsideLocked(const char* keptLogPrefix) REQUIRES(mu);
   Result<void> saveLocked() REQUIRES(mu);
   // Merges a previous-generation settings text into the list and the Bark
   // address and saves, or changes nothing and fails.
@@ -212,8 +213,11 @@ class Desktop {
   CancelFunc cancel GUARDED_BY(mu);        // ends the current monitoring context
   uint64_t generation GUARDED_BY(mu) = 0;  // number of the current monitoring session
   State state GUARDED_BY(mu);
-  std::string bark GUARDED_BY(mu);      // Bark push address; empty when none
-  std::string settingsPath;             // full path of settings.json; empty when unknown
+  std::string bark GUARDED_BY(mu);  // Bark push address; empty when none
+  std::string settingsPath;         // full path of settings.json; empty when unknown
+  // The settings file was there but could not be read at start-up: the
+  // next save moves it aside before replacing it.
+  bool settingsUnread GUARDED_BY(mu) = false;
   std::string reported GUARDED_BY(mu);  // alert key of the last uploaded observation
   Mutex catalogMu;
   std::unordered_map<std::string, Catalog> catalog GUARDED_BY(catalogMu);  // area code → catalogue
@@ -236,5 +240,13 @@ void sendBark(const Context& ctx, const std::string& address, const std::string&
 
 // The application's Desktop, wired to the real services.
 std::unique_ptr<Desktop> NewDesktop(Shell& shell);
+
+// One process per settings folder: takes the lock of the folder that the
+// configuration directory `configDirOverride` (empty: the platform's) gives,
+// creating the folder (0700) when needed. The process holds the answer for
+// its life. Fails, with a sentence for the user, only when another process
+// holds the lock; a folder that cannot be made or locked otherwise gives no
+// lock, and the program then runs as it would without one.
+Result<FileLock> LockSettingsFolder(const std::string& configDirOverride);
 
 }  // namespace pickwell

@@ -18,14 +18,21 @@ namespace pickwell {
 
 namespace {
 
-// Far beyond any real list (10,000 targets take about 4 MiB).
+// The one limit of the settings file, for the writer and the reader alike:
+// far beyond any real list (10,000 targets take about 4 MiB).
 constexpr size_t kMaxSettingsBytes = size_t(16) << 20;
+// The settings nest four levels deep; the previous generation's file five.
+constexpr int kMaxSettingsDepth = 32;
+constexpr char kLockFile[] = "pickwell.lock";
 
 constexpr char kSettingsFolders[] = "Norvane/Dunhuo2";
 constexpr char kSettingsFile[] = "settings.json";
 constexpr char kConfigDirUnavailable[] = "配置目录不可用";
 constexpr char kBarkAddressRefused[] = "请输入 Bark 提供的 HTTPS 推送地址";
 constexpr char kLegacyDialogTitle[] = "选择旧版 user_settings.json";
+constexpr char kDamagedKept[] = "已将损坏的配置文件保留为：";
+constexpr char kUnreadKept[] = "已将未能读取的配置文件保留为：";
+constexpr char kSettingsTooLarge[] = "监控目标太多：配置文件将超过 16 MiB 的上限，本次更改未保存";
 // A previous-generation file holds a few dozen items; a page-chosen file far
 // beyond that is the wrong file.
 constexpr size_t kMaxLegacyTextBytes = size_t(4) << 20;
@@ -77,6 +84,15 @@ Result<void> FromJson(const Json& value, UserSettings& out) {
       .Field("bark_notify_url", out.barkNotifyURL)
       .Field("listen_items", out.listenItems)
       .Finish();
+}
+
+// Reads a settings file of either generation: within the size limit, not
+// nested deeper than any such file is, then decoded.
+template <typename T>
+Result<T> readSettingsText(std::string_view text, std::string_view typeName) {
+  if (auto shallow = CheckJsonDepth(text, kMaxSettingsDepth); !shallow)
+    return Fail(shallow.error());
+  return DecodeJson<T>(text, typeName);
 }
 
 // The user's configuration directory: the override when set, else
@@ -213,18 +229,27 @@ void Desktop::loadSettings() {
     return;
   }
   settingsPath = JoinPath(JoinPath(*dir, kSettingsFolders), kSettingsFile);
+  RemoveStaleTemporaries(settingsPath);
 
   auto text = ReadFile(settingsPath, kMaxSettingsBytes);
   if (!text) {
     if (text.error().Is(ErrNotExist)) return;  // first start
-    addLog("读取配置失败：" + text.error().message());
-    preserveDamagedSettings();
+    MutexLock lock(mu);
+    logLocked("读取配置失败：" + text.error().message());
+    if (text.error().Is(ErrTooLarge)) {
+      (void)setSettingsAsideLocked(kDamagedKept);  // no save ever writes such a file
+    } else {
+      // Perhaps a passing fault (EIO, rights): the file stays where it is
+      // for the next start, unless a save is about to replace it.
+      settingsUnread = true;
+    }
     return;
   }
-  auto saved = DecodeJson<SavedSettings>(*text, "savedSettings");
+  auto saved = readSettingsText<SavedSettings>(*text, "savedSettings");
   if (!saved) {
-    addLog("配置文件损坏，未加载：" + saved.error().message());
-    preserveDamagedSettings();
+    MutexLock lock(mu);
+    logLocked("配置文件损坏，未加载：" + saved.error().message());
+    (void)setSettingsAsideLocked(kDamagedKept);
     return;
   }
   for (Target& target : saved->items) {
@@ -238,42 +263,36 @@ void Desktop::loadSettings() {
   state.barkConfigured = !bark.empty();
 }
 
-// The next save would replace a file that could not be loaded, and it may
-// be the user's only copy of their list: move it aside under a name that
-// says what it is and when, and never delete it.
-void Desktop::preserveDamagedSettings() {
-  if (!isRegularFile(settingsPath)) return;  // a folder or the like is never replaced
+// A save would replace a file that could not be loaded, and it may be the
+// user's only copy of their list: move it aside under a name that says what
+// it is and when, and never delete it.
+Result<void> Desktop::setSettingsAsideLocked(const char* keptLogPrefix) {
+  if (!isRegularFile(settingsPath)) return {};  // a folder or the like is never replaced
   std::string base = settingsPath + ".damaged-" + compactStamp(clock_.Now());
   std::string copy = base;
   for (int n = 2; pathExists(copy); ++n) copy = base + "-" + std::to_string(n);
   if (auto moved = RenameFile(settingsPath, copy); !moved) {
-    addLog("无法保留损坏的配置文件：" + moved.error().message());
-    return;
+    logLocked("无法保留损坏的配置文件：" + moved.error().message());
+    return moved;
   }
   if (auto synced = SyncDir(DirName(settingsPath)); !synced) {
     Logf("settings: %s", synced.error().message());
   }
-  addLog("已将损坏的配置文件保留为：" + copy);
+  logLocked(keptLogPrefix + copy);
+  return {};
 }
 
 Result<void> Desktop::saveLocked() {
   if (settingsPath.empty()) return Fail(kConfigDirUnavailable);
-  std::string dir = DirName(settingsPath);
-  if (auto made = MakeDirs(dir, 0700); !made) return made;
-  OrderedJson saved{{"items", ToJsonArray(state.items)}, {"bark", bark}};
-  std::string temporary = settingsPath + ".tmp";
-  // Flushed before the rename and the folder after it, so that after a
-  // crash or power loss the file is the complete old or the complete new one.
-  if (auto written = WriteFile(temporary, DumpJson(saved, 2), 0600, /*sync=*/true); !written) {
-    return written;
+  std::string text = DumpJson(OrderedJson{{"items", ToJsonArray(state.items)}, {"bark", bark}}, 2);
+  // A file the next start would refuse is never written.
+  if (text.size() > kMaxSettingsBytes) return Fail(kSettingsTooLarge);
+  if (auto made = MakePrivateDirs(DirName(settingsPath)); !made) return made;
+  if (settingsUnread) {
+    if (auto kept = setSettingsAsideLocked(kUnreadKept); !kept) return kept;
+    settingsUnread = false;
   }
-  if (auto renamed = RenameFile(temporary, settingsPath); !renamed) return renamed;
-  if (auto synced = SyncDir(dir); !synced) {
-    // The new file is in place and is what every reader sees; only its
-    // survival of a power loss is unsure, which is no reason to undo it.
-    Logf("settings: %s", synced.error().message());
-  }
-  return {};
+  return ReplaceFile(settingsPath, text);
 }
 
 Result<void> Desktop::SaveBark(const std::string& address) {
@@ -304,7 +323,7 @@ Result<int> Desktop::ImportLegacyText(const std::string& text) {
 }
 
 Result<int> Desktop::importLegacy(std::string_view text) {
-  auto legacy = DecodeJson<UserSettings>(text, "UserSettings");
+  auto legacy = readSettingsText<UserSettings>(text, "UserSettings");
   if (!legacy) return Fail(legacy.error());
   Area area = legacyArea(legacy->selectedArea);
 
@@ -328,6 +347,22 @@ Result<int> Desktop::importLegacy(std::string_view text) {
   }
   state.barkConfigured = !bark.empty();
   return added;
+}
+
+Result<FileLock> LockSettingsFolder(const std::string& configDirOverride) {
+  auto dir = userConfigDir(configDirOverride);
+  if (!dir) return FileLock();  // start-up logs it
+  std::string folder = JoinPath(*dir, kSettingsFolders);
+  if (auto made = MakePrivateDirs(folder); !made) {
+    Logf("settings: %s", made.error().message());
+    return FileLock();
+  }
+  auto lock = LockFile(JoinPath(folder, kLockFile));
+  if (lock) return lock;
+  if (lock.error().Is(ErrLocked))
+    return Fail("阿岚蹲货已在运行：另一个进程正在使用配置目录 " + folder);
+  Logf("settings: %s", lock.error().message());
+  return FileLock();
 }
 
 }  // namespace pickwell

@@ -45,6 +45,28 @@ Result<OrderedJson> ParseOrderedJson(std::string_view text) {
   return Parse<OrderedJson>(text);
 }
 
+Result<void> CheckJsonDepth(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return Fail(Errorf("json: nested deeper than %d levels", maxDepth));
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return {};
+}
+
 const Json* FindMember(const Json& object, std::string_view key) {
   return Find(object, key);
 }

@@ -34,6 +34,11 @@ using OrderedJson = nlohmann::ordered_json;
 Result<Json> ParseJson(std::string_view text);
 Result<OrderedJson> ParseOrderedJson(std::string_view text);
 
+// Fails when arrays and objects in `text` nest deeper than `maxDepth`: a
+// cheap pass before parsing a file whose nesting, parsed, would take many
+// times its size in memory.
+Result<void> CheckJsonDepth(std::string_view text, int maxDepth);
+
 // The member for `key`: exact match first, else the first member equal to it
 // without regard to letter case; nullptr when none.
 const Json* FindMember(const Json& object, std::string_view key);

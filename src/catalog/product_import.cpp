@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "catalog/colors.h"
 
 namespace pickwell {
@@ -93,8 +94,7 @@ Result<std::string> fetchProductPage(const Context& ctx, const std::string& url)
       .timeout = std::chrono::seconds(10), .cookieJar = true, .environmentProxy = false});
   HttpRequest request{
       .url = url,
-      .headers = {{"User-Agent",
-                   "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36"},
+      .headers = {{"User-Agent", ProgramUserAgent()},
                   {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
                   {"Accept-Language", "zh-CN,zh;q=0.9"}},
       .maxBodyBytes = kProductPageLimit,

@@ -6,6 +6,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/url.h"
+#include "base/version.h"
 #include "catalog/areas.h"
 
 namespace pickwell {
@@ -116,6 +117,7 @@ Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, std::string_v
 
   HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(15)});
   auto response = client.Do(ctx, HttpRequest{.url = url,
+                                             .headers = {{"User-Agent", ProgramUserAgent()}},
                                              .maxBodyBytes = kStoreDirectoryPageLimit,
                                              .overflow = BodyOverflow::kCut});
   if (!response) return Fail(response.error());

@@ -1,6 +1,7 @@
 #include "catalog/watch_import.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "base/html.h"
@@ -149,6 +150,15 @@ class WatchLinkMatcher {
       if (!paths_.back().empty()) byLowerPath_.push_back({ToLower(paths_.back()), i});
     }
     std::sort(byLowerPath_.begin(), byLowerPath_.end());
+    // Leaves of a minimum tree over the link numbers in path order, so the
+    // first link of any run of paths sharing a prefix is found in
+    // logarithmic time however many share it.
+    size_t count = byLowerPath_.size();
+    firstLinkTree_.assign(2 * count, 0);
+    for (size_t i = 0; i < count; ++i) firstLinkTree_[count + i] = byLowerPath_[i].second;
+    for (size_t i = count; i-- > 1;) {
+      firstLinkTree_[i] = std::min(firstLinkTree_[2 * i], firstLinkTree_[2 * i + 1]);
+    }
   }
 
   std::string PurchasePath(std::string_view size, std::string_view material, std::string_view color,
@@ -197,14 +207,32 @@ class WatchLinkMatcher {
                                            .append("-")
                                            .append(materialForm)
                                            .append("-"));
-          auto it = std::lower_bound(
+          auto begin = std::lower_bound(
               byLowerPath_.begin(), byLowerPath_.end(), prefix,
               [](const auto& entry, const std::string& key) { return entry.first < key; });
-          for (; it != byLowerPath_.end() && it->first.starts_with(prefix); ++it) {
-            if (!first || it->second < *first) first = it->second;
-          }
+          // Paths starting with the prefix sort right after it, before the
+          // prefix with its last character raised ("-" + 1 = ".").
+          std::string beyond = prefix;
+          beyond.back() = '-' + 1;
+          auto end = std::lower_bound(
+              begin, byLowerPath_.end(), beyond,
+              [](const auto& entry, const std::string& key) { return entry.first < key; });
+          std::optional<size_t> found =
+              FirstLinkIn(begin - byLowerPath_.begin(), end - byLowerPath_.begin());
+          if (found && (!first || *found < *first)) first = found;
         }
       }
+    }
+    return first;
+  }
+
+  // The smallest link number among byLowerPath_[from, to).
+  std::optional<size_t> FirstLinkIn(size_t from, size_t to) const {
+    std::optional<size_t> first;
+    size_t count = byLowerPath_.size();
+    for (from += count, to += count; from < to; from /= 2, to /= 2) {
+      if (from & 1) first = std::min(first.value_or(SIZE_MAX), firstLinkTree_[from++]);
+      if (to & 1) first = std::min(first.value_or(SIZE_MAX), firstLinkTree_[--to]);
     }
     return first;
   }
@@ -250,6 +278,7 @@ class WatchLinkMatcher {
   std::string_view seriesPath_;
   std::vector<std::string> paths_;                           // localized path per link
   std::vector<std::pair<std::string, size_t>> byLowerPath_;  // (lower-case path, link), sorted
+  std::vector<size_t> firstLinkTree_;  // minimum tree over byLowerPath_'s link numbers
   mutable std::optional<std::vector<TextFacts>> facts_;
 };
 

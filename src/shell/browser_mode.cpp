@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include <httplib.h>
 
+#include "shell/guarded_server.h"
 #include "shell/page_files.h"
 #include "shell/stop_signal.h"
 
@@ -18,9 +20,16 @@ namespace pickwell {
 
 namespace {
 
-// The largest argument is a legacy settings text (up to 4 MiB) that JSON
-// escaping can grow up to six times (a control byte becomes \u00XX).
-constexpr size_t kMaxBodyBytes = (size_t(4) << 20) * 6 + 4096;
+// Arguments are small; the one large argument is the legacy settings text
+// the page passes on (up to 4 MiB), which JSON escaping can grow up to six
+// times (a control byte becomes \u00XX).
+constexpr size_t kMaxBodyBytes = size_t(1) << 20;
+constexpr char kLegacyTextOperation[] = "ImportLegacyText";
+constexpr size_t kMaxLegacyTextBodyBytes = (size_t(4) << 20) * 6 + 4096;
+
+size_t BodyCap(std::string_view operation) {
+  return operation == kLegacyTextOperation ? kMaxLegacyTextBodyBytes : kMaxBodyBytes;
+}
 
 // The fetch-backed transport of the bound object. The token comes from the
 // address the user opened; it is never written into the served document.
@@ -81,6 +90,21 @@ bool IsOperationName(std::string_view name) {
   return true;
 }
 
+// The body length a request declares: 0 without one; nothing when it is not
+// one plain decimal number (or too long to be one worth reading).
+std::optional<size_t> DeclaredLength(const httplib::Request& req) {
+  size_t count = req.get_header_value_count("Content-Length");
+  if (count == 0) return 0;
+  std::string text = req.get_header_value("Content-Length");
+  if (count > 1 || text.empty() || text.size() > 12) return std::nullopt;
+  size_t length = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + static_cast<size_t>(c - '0');
+  }
+  return length;
+}
+
 std::string TransportScript() {
   std::string transport = kFetchTransport;
   transport.replace(transport.find("%SETTLE%"), 8, kSettleAnswerJs);
@@ -95,14 +119,26 @@ class BrowserServer {
         document_(DocumentWithScript(
             FindPageFile("/")->data,
             BoundObjectScript(dispatcher.Names(), PageShell::kBrowser, TransportScript()))) {
-    server_.set_payload_max_length(kMaxBodyBytes);
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
-    server_.Put(".*", handle);
-    server_.Patch(".*", handle);
-    server_.Delete(".*", handle);
-    server_.Options(".*", handle);
+    server_.set_payload_max_length(kMaxLegacyTextBodyBytes);  // Screen applies each cap
+    server_.set_default_headers({{"Cache-Control", "no-store"},
+                                 {"X-Content-Type-Options", "nosniff"},
+                                 {"Referrer-Policy", "no-referrer"}});
+    // Every refusal is decided from the request line and the headers alone,
+    // before a byte of a body is read (httplib runs these two handlers before
+    // reading one); the body of a refused request is never read, so its
+    // connection ends with the answer.
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      return Screen(req, res) ? httplib::Server::HandlerResponse::Handled
+                              : httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.set_expect_100_continue_handler(
+        [this](const httplib::Request& req, httplib::Response& res) {
+          return Screen(req, res) ? res.status : 100;
+        });
+    server_.Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
+    server_.Post(".*",
+                 [this](const httplib::Request& req, httplib::Response& res) { Bridge(req, res); });
   }
 
   // Binds; the port bound, or a failure.
@@ -116,69 +152,107 @@ class BrowserServer {
     return bound;
   }
   const std::string& origin() const { return origin_; }
-  void Serve() { server_.listen_after_bind(); }
-  void Stop() { server_.stop(); }
+  void Serve() { server_.Serve(); }
+  void Stop() { server_.Stop(); }
 
  private:
   static void Answer(httplib::Response& res, int status, const OrderedJson& body) {
     res.status = status;
     res.set_content(DumpJson(body), "application/json; charset=utf-8");
   }
-  static void Refuse(httplib::Response& res, int status, const std::string& why) {
+  // Answers the refusal and reports that there was one.
+  static bool Refuse(httplib::Response& res, int status, const std::string& why) {
     Answer(res, status, OrderedJson{{"error", why}});
+    return true;
+  }
+  // A refusal before the body: the connection ends with the answer.
+  static bool RefuseAndClose(httplib::Response& res, int status, const std::string& why) {
+    res.set_header("Connection", "close");
+    GuardedServer::CloseConnectionAfterAnswer();
+    return Refuse(res, status, why);
   }
 
-  void Handle(const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    if (!allowedHosts_.contains(req.get_header_value("Host"))) {
-      return Refuse(res, 403, "forbidden host");
-    }
-    // Paths are matched as sent: no decoding, so no spelling reaches past
-    // the built-in names.
+  // Paths are matched as sent: no decoding, so no spelling reaches past the
+  // built-in names.
+  static std::string_view PathOf(const httplib::Request& req) {
     std::string_view path = req.target;
-    path = path.substr(0, path.find('?'));
-    constexpr std::string_view kBridge = "/bridge/";
-    if (path.starts_with(kBridge)) return Bridge(req, res, path.substr(kBridge.size()));
-    if (req.method != "GET" && req.method != "HEAD") return Refuse(res, 405, "method not allowed");
+    return path.substr(0, path.find('?'));
+  }
+
+  // The checks every request passes before anything else happens to it:
+  // true when it was refused (the answer is in `res`).
+  bool Screen(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value_count("Host") > 1)
+      return RefuseAndClose(res, 400, "more than one Host");
+    if (!allowedHosts_.contains(req.get_header_value("Host"))) {
+      return RefuseAndClose(res, 403, "forbidden host");
+    }
+    std::optional<size_t> length = DeclaredLength(req);
+    bool hasBody = req.has_header("Transfer-Encoding") || length != 0;
+    std::string_view path = PathOf(req);
+    if (!path.starts_with(kBridge)) {
+      if (req.method != "GET" && req.method != "HEAD")
+        return RefuseAndClose(res, 405, "method not allowed");
+      // Page requests carry no body; should one come, it is not read, so
+      // the connection cannot be used again.
+      if (hasBody) GuardedServer::CloseConnectionAfterAnswer();
+      return false;
+    }
+    if (req.method != "POST") return RefuseAndClose(res, 405, "method not allowed");
+    constexpr std::string_view kScheme = "Bearer ";
+    std::string authorization = req.get_header_value("Authorization");
+    if (!authorization.starts_with(kScheme) ||
+        !SameSecret(std::string_view(authorization).substr(kScheme.size()), token_)) {
+      return RefuseAndClose(res, 401, "missing or wrong token");
+    }
+    // The page always sends the length; a body of unknown length is refused
+    // rather than read piece by piece.
+    if (req.has_header("Transfer-Encoding")) return RefuseAndClose(res, 411, "length required");
+    if (!length) return RefuseAndClose(res, 400, "bad Content-Length");
+    std::string_view operation = path.substr(kBridge.size());
+    if (!IsOperationName(operation)) return RefuseAndClose(res, 404, "unknown operation");
+    if (*length > BodyCap(operation)) return RefuseAndClose(res, 413, "body too large");
+    return false;
+  }
+
+  void ServeFile(const httplib::Request& req, httplib::Response& res) {
+    std::string_view path = PathOf(req);
     if (path == "/" || path == "/index.html") {
       res.set_content(document_, "text/html; charset=utf-8");
       return;
     }
     auto file = FindPageFile(path);
-    if (!file) return Refuse(res, 404, "not found");
+    if (!file) {
+      Refuse(res, 404, "not found");
+      return;
+    }
     res.set_content(std::string(file->data), file->contentType);
   }
 
-  void Bridge(const httplib::Request& req, httplib::Response& res, std::string_view name) {
-    if (req.method != "POST") return Refuse(res, 405, "method not allowed");
-    constexpr std::string_view kScheme = "Bearer ";
-    std::string authorization = req.get_header_value("Authorization");
-    if (!authorization.starts_with(kScheme) ||
-        !SameSecret(std::string_view(authorization).substr(kScheme.size()), token_)) {
-      return Refuse(res, 401, "missing or wrong token");
-    }
-    if (!IsOperationName(name)) return Refuse(res, 404, "unknown operation");
-    CallOutcome outcome = dispatcher_.Call(name, req.body);
+  void Bridge(const httplib::Request& req, httplib::Response& res) {
+    CallOutcome outcome = dispatcher_.Call(PathOf(req).substr(kBridge.size()), req.body);
     switch (outcome.kind) {
       case CallOutcome::Kind::kResult:
         return Answer(res, 200, OrderedJson{{"result", std::move(outcome.result)}});
       case CallOutcome::Kind::kFailure:
         return Answer(res, 200, OrderedJson{{"error", outcome.text}});
       case CallOutcome::Kind::kBadArguments:
-        return Refuse(res, 400, "bad arguments: " + outcome.text);
+        Refuse(res, 400, "bad arguments: " + outcome.text);
+        return;
       case CallOutcome::Kind::kUnknown:
-        return Refuse(res, 404, "unknown operation");
+        Refuse(res, 404, "unknown operation");
+        return;
     }
   }
+
+  static constexpr std::string_view kBridge = "/bridge/";
 
   Dispatcher& dispatcher_;
   const std::string token_;
   const std::string document_;
   std::string origin_;                  // host:port as printed; set by Bind
   std::set<std::string> allowedHosts_;  // set by Bind
-  httplib::Server server_;
+  GuardedServer server_;
 };
 
 }  // namespace

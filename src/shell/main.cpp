@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/desktop.h"
-#include "app/version.h"
 #include "base/endpoints.h"
+#include "base/version.h"
 #include "shell/bindings.h"
 #include "shell/browser_mode.h"
 #include "shell/command_line.h"
@@ -40,6 +40,11 @@ int main(int argc, char** argv) {
   }
 
   if (options->serve) {
+    auto instance = LockSettingsFolder(options->configDir);
+    if (!instance) {
+      std::fprintf(stderr, "pickwell: %s\n", instance.error().message().c_str());
+      return 1;
+    }
     TerminalShell shell;
     auto desktop = NewDesktop(shell);
     desktop->configDirOverride = options->configDir;

@@ -15,6 +15,7 @@
 #include <wx/filedlg.h>
 #include <wx/filesys.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/notifmsg.h>
 #include <wx/utils.h>
@@ -185,11 +186,22 @@ class PageHandler : public wxWebViewHandler {
       return nullptr;
     }
     auto* stream = new wxMemoryInputStream(data.data(), data.size());
-    return new wxFSFile(stream, uri, wxString::FromUTF8(type), wxEmptyString, wxDateTime::Now());
+    auto* file =
+        new wxFSFile(stream, uri, wxString::FromUTF8(type), wxEmptyString, wxDateTime::Now());
+#ifdef __WXGTK__
+    // The WebKitGTK view of wx 3.2 copies the file at once and never deletes
+    // it: the handler keeps it until the next request (always on the UI
+    // thread) or its own end.
+    served_.reset(file);
+#endif
+    return file;
   }
 
  private:
   const std::string document_;
+#ifdef __WXGTK__
+  std::unique_ptr<wxFSFile> served_;  // the file handed out last; UI thread only
+#endif
 };
 
 // Page calls under way on worker threads: closing the window waits for them
@@ -226,6 +238,14 @@ class WindowApp : public wxApp {
   explicit WindowApp(const WindowOptions& options) : options_(options) {}
 
   bool OnInit() override {
+    auto instance = LockSettingsFolder(options_.configDir);
+    if (!instance) {
+      std::string message = instance.error().message();
+      std::fprintf(stderr, "pickwell: %s\n", message.c_str());
+      wxMessageBox(wxString::FromUTF8(message), wxString::FromUTF8(kTitle), wxOK | wxICON_ERROR);
+      return false;
+    }
+    instance_ = std::move(*instance);
     desktop_ = NewDesktop(shell_);
     desktop_->configDirOverride = options_.configDir;
     RegisterDesktopOperations(dispatcher_, *desktop_);
@@ -365,6 +385,7 @@ class WindowApp : public wxApp {
   }
 
   const WindowOptions options_;
+  FileLock instance_;  // held for the process's life
   WxShell shell_;
   std::unique_ptr<Desktop> desktop_;
   Dispatcher dispatcher_;

@@ -138,6 +138,9 @@ TEST_F(SettingsTest, DamagedFileIsPreservedAndReported) {
       {"top level a list", "[]", "配置文件损坏，未加载：", "savedSettings"},
       {"huge", "{\"items\": [], \"bark\": \"" + std::string(17 << 20, 'a') + "\"}",
        "读取配置失败：", "larger than"},
+      {"nested without end",
+       "{\"items\": [" + std::string(100000, '[') + std::string(100000, ']') + "]}",
+       "配置文件损坏，未加载：", "nested deeper than 32 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -553,7 +556,7 @@ TEST_F(SettingsTest, ImportLegacyTextMergesExactlyAsTheFile) {
 struct SaveFault {
   const char* name;
   std::function<void(const DesktopFixture&)> arrange;
-  std::string wantError;  // relative to the configuration folder
+  std::string wantError;  // a regular expression
 };
 
 class SaveFailureTest : public DesktopFixture {
@@ -567,17 +570,13 @@ class SaveFailureTest : public DesktopFixture {
            std::ofstream(dir) << "in the way";
          },
          "mkdir " + dir + ": not a directory"},
-        {"temporary file is a folder",
-         [dir](const DesktopFixture&) {
-           std::filesystem::create_directories(dir + "/settings.json.tmp");
-         },
-         "open " + dir + "/settings.json.tmp: is a directory"},
         {"settings file is a folder",
          [dir](const DesktopFixture&) {
            std::filesystem::remove(dir + "/settings.json");
            std::filesystem::create_directories(dir + "/settings.json/inside");
          },
-         "rename " + dir + "/settings.json.tmp " + dir + "/settings.json: is a directory"},
+         "rename " + dir + "/settings\\.json\\.tmp-[A-Za-z0-9]{6} " + dir +
+             "/settings\\.json: is a directory"},
     };
   }
 
@@ -613,18 +612,36 @@ TEST_F(SaveFailureTest, EveryOperationPutsBackExactlyWhatItChanged) {
       fault.arrange(*this);
       auto result = operation();
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().message(), fault.wantError);
+      EXPECT_THAT(result.error().message(), MatchesRegex(fault.wantError));
       EXPECT_EQ(StateJson(*desktop), before);
+      // A failed save leaves no temporary file behind.
+      if (std::filesystem::is_directory(SettingsDir())) {
+        EXPECT_TRUE(FilesStartingWith(SettingsDir(), "settings.json.tmp").empty());
+      }
       EXPECT_EQ(DesktopTestPeer::Bark(*desktop), "https://api.day.app/CURRENT");
       Repair();
     }
   }
 }
 
-// A child process saves in a loop and is killed at random moments; the file
-// left behind is always a complete old or new version.
+// True when process `pid` has a file open whose path contains `part`.
+bool HasOpenFile(pid_t pid, std::string_view part) {
+  std::error_code error;
+  std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", error);
+  for (; !error && fds != std::filesystem::directory_iterator(); fds.increment(error)) {
+    std::string target = std::filesystem::read_symlink(fds->path(), error).string();
+    if (!error && target.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A child process saves in a loop and is killed inside a save: it is
+// stopped at a random moment, and killed only when it holds a temporary
+// file open, that is between creating the new file and renaming it. The
+// file left behind is always a complete old or new version, and the next
+// start removes the temporary.
 TEST_F(SettingsTest, KilledWhileSavingLeavesACompleteFile) {
-  constexpr int kKills = 200;
+  constexpr int kKills = 50;
   constexpr int kTargets = 500;  // about 240 KiB: a save takes several milliseconds
   std::string items;
   for (int i = 0; i < kTargets; ++i) {
@@ -635,9 +652,9 @@ TEST_F(SettingsTest, KilledWhileSavingLeavesACompleteFile) {
   WriteSettings(SettingsWith(items, "https://api.day.app/0"));
 
   std::mt19937 random(20260314);
-  std::uniform_int_distribution<int> delayMicros(0, 50000);
+  std::uniform_int_distribution<int> delayMicros(0, 3000);
   int lastSeen = 0;
-  int interrupted = 0;  // kills that left a temporary file: inside a save
+  int stops = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -649,6 +666,7 @@ TEST_F(SettingsTest, KilledWhileSavingLeavesACompleteFile) {
       desktop.configDirOverride = config.path();
       desktop.startup(Context::Background());
       if (desktop.GetState().items.size() != kTargets) ::_exit(3);
+      if (!FilesStartingWith(SettingsDir(), "settings.json.tmp").empty()) ::_exit(6);
       for (int n = lastSeen + 1;; ++n) {
         if (!desktop.SaveBark("https://api.day.app/" + std::to_string(n))) ::_exit(4);
         if (n == lastSeen + 1 && ::write(ready[1], "r", 1) != 1) ::_exit(5);
@@ -658,13 +676,24 @@ TEST_F(SettingsTest, KilledWhileSavingLeavesACompleteFile) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child failed before its first save";
     ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    bool insideSave = false;
+    for (int attempt = 0; attempt < 1000 && !insideSave; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+      ASSERT_EQ(::kill(child, SIGSTOP), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "child exited with " << WEXITSTATUS(status);
+      ++stops;
+      insideSave = HasOpenFile(child, "/settings.json.tmp-");
+      if (!insideSave) ::kill(child, SIGCONT);
+    }
+    ASSERT_TRUE(insideSave) << "the child was never caught inside a save";
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status));
 
-    if (std::filesystem::exists(SettingsFile() + ".tmp")) ++interrupted;
+    ASSERT_EQ(FilesStartingWith(SettingsDir(), "settings.json.tmp-").size(), 1u);
     auto text = ReadFile(SettingsFile(), size_t(16) << 20);
     ASSERT_TRUE(text) << text.error().message();
     auto parsed = ParseJson(*text);
@@ -677,8 +706,63 @@ TEST_F(SettingsTest, KilledWhileSavingLeavesACompleteFile) {
     ASSERT_GT(seen, lastSeen);
     lastSeen = seen;
   }
-  std::printf("killed %d times (%d inside a save), %d saves in all\n", kKills, interrupted,
+  Start();
+  EXPECT_TRUE(FilesStartingWith(SettingsDir(), "settings.json.tmp").empty());
+  std::printf("killed %d times inside a save (%d stops), %d saves completed\n", kKills, stops,
               lastSeen);
+}
+
+// The writer refuses what the reader would refuse: a save that would pass
+// the size limit fails with a sentence for the user and changes nothing;
+// one just within it is written and loads again.
+TEST_F(SettingsTest, WriterAndReaderShareOneSizeLimit) {
+  constexpr size_t kLimit = size_t(16) << 20;
+  const std::string frame = "{\n  \"items\": [],\n  \"bark\": \"\"\n}";
+  const std::string prefix = "https://api.day.app/";
+  auto addressOfFileSize = [&](size_t size) {
+    return prefix + std::string(size - frame.size() - prefix.size(), 'k');
+  };
+  auto desktop = Start();
+  ASSERT_TRUE(desktop->SaveBark(addressOfFileSize(kLimit)));
+  EXPECT_EQ(ReadSettings().size(), kLimit);
+
+  auto over = desktop->SaveBark(addressOfFileSize(kLimit + 1));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message(), "监控目标太多：配置文件将超过 16 MiB 的上限，本次更改未保存");
+  EXPECT_EQ(DesktopTestPeer::Bark(*desktop), addressOfFileSize(kLimit));
+  EXPECT_EQ(ReadSettings().size(), kLimit);
+
+  auto again = Start();
+  EXPECT_EQ(DesktopTestPeer::Bark(*again), addressOfFileSize(kLimit));
+  EXPECT_TRUE(again->GetState().logs.empty());
+}
+
+TEST_F(SettingsTest, OpenSettingsFolderIsNarrowedToItsOwner) {
+  std::filesystem::create_directories(SettingsDir());
+  ::chmod(SettingsDir().c_str(), 0755);
+  auto desktop = Start();
+  ASSERT_TRUE(desktop->SaveBark("https://api.day.app/KEY"));
+  EXPECT_EQ(ModeOf(SettingsDir()), 0700u);
+  EXPECT_EQ(ModeOf(SettingsFile()), 0600u);
+}
+
+// A settings file that cannot be read (here: not a regular file) is not
+// taken for a damaged one: it stays where it is, and no copy is made.
+TEST_F(SettingsTest, UnreadableFileIsLeftInPlace) {
+  std::filesystem::create_directories(SettingsDir());
+  ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+  auto desktop = Start();
+  State state = desktop->GetState();
+  ASSERT_EQ(state.logs.size(), 1u);
+  EXPECT_EQ(state.logs[0].message, "读取配置失败：read " + SettingsFile() + ": not a regular file");
+  struct stat info {};
+  ASSERT_EQ(::lstat(SettingsFile().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_TRUE(FilesStartingWith(SettingsDir(), "settings.json.damaged-").empty());
+
+  // The next save replaces it with a regular file.
+  ASSERT_TRUE(desktop->SaveBark("https://api.day.app/KEY"));
+  EXPECT_THAT(ReadSettings(), HasSubstr("https://api.day.app/KEY"));
 }
 
 }  // namespace

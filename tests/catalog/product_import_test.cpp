@@ -112,7 +112,7 @@ TEST(FetchProductPageTest, SendsTheBrowserHeadersAndReadsTheSeries) {
   auto requests = apple.server.RequestsTo("/shop/buy-iphone/iphone-16");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Header("User-Agent"),
-            "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36");
+            "Pickwell/2.0.29 (+https://github.com/Norvane/pickwell-15)");
   EXPECT_EQ(requests[0].Header("Accept"),
             "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
   EXPECT_EQ(requests[0].Header("Accept-Language"), "zh-CN,zh;q=0.9");

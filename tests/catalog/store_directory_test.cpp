@@ -114,6 +114,8 @@ TEST(FetchStoreDirectoryTest, ReadsTheAreaFromTheOnePage) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, "/retail/storelist/");
     EXPECT_FALSE(request.HasHeader("Accept-Language"));
+    EXPECT_EQ(request.Header("User-Agent"),
+              "Pickwell/2.0.29 (+https://github.com/Norvane/pickwell-15)");
   }
 }
 

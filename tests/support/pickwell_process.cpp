@@ -154,11 +154,13 @@ int ServedProgram::Stop(int signal) {
   return status;
 }
 
-ServedPickwell::ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs)
+ServedPickwell::ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs,
+                               const std::function<void(const std::string&)>& arrange)
     : program_(
           binary,
           [&] {
-            std::vector<std::string> args{"--serve", "--config-dir", configDir_.Sub("config")};
+            if (arrange) arrange(configDir());
+            std::vector<std::string> args{"--serve", "--config-dir", configDir()};
             args.insert(args.end(), extraArgs.begin(), extraArgs.end());
             return args;
           }(),

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -48,6 +49,7 @@ class ServedProgram {
 
   // The groups of `expectedLine` in the first line (0: the whole line).
   const std::smatch& line() const { return line_; }
+  pid_t pid() const { return pid_; }
   // Everything written on standard error so far.
   std::string Stderr() const;
   // Sends `signal` and waits; the exit status (-1 when killed after a timeout).
@@ -63,13 +65,18 @@ class ServedProgram {
 // `binary --serve ...` running until Stop or destruction.
 class ServedPickwell {
  public:
-  ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {});
+  // `arrange` runs on the configuration folder before the program starts.
+  ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {},
+                 const std::function<void(const std::string& configDir)>& arrange = {});
   ServedPickwell(const ServedPickwell&) = delete;
   ServedPickwell& operator=(const ServedPickwell&) = delete;
 
   const std::string& url() const { return url_; }  // the printed line
   int port() const { return port_; }
   const std::string& token() const { return token_; }
+  pid_t pid() const { return program_.pid(); }
+  // The --config-dir it was given.
+  std::string configDir() const { return configDir_.Sub("config"); }
   // Everything written on standard error so far.
   std::string Stderr() const { return program_.Stderr(); }
   // Sends `signal` and waits; the exit status (-1 when killed after a timeout).
