@@ -94,7 +94,7 @@ mount_system() { # ROOT
   mount -t proc proc "$1/proc" && mounted+=("$1/proc")
   mount -t sysfs sysfs "$1/sys" && mounted+=("$1/sys")
   mount --bind /dev "$1/dev" && mounted+=("$1/dev")
-  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts" && mounted+=("$1/dev/pts")
+  mount --bind /dev/pts "$1/dev/pts" && mounted+=("$1/dev/pts")
   mount -t tmpfs -o mode=1777 shm "$1/dev/shm" && mounted+=("$1/dev/shm")
 }
 
