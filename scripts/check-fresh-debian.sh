@@ -91,11 +91,16 @@ SOURCES
 
 # What Chromium, the X server and apt need from the kernel inside ROOT.
 mount_system() { # ROOT
-  mount -t proc proc "$1/proc" && mounted+=("$1/proc")
-  mount -t sysfs sysfs "$1/sys" && mounted+=("$1/sys")
-  mount --bind /dev "$1/dev" && mounted+=("$1/dev")
-  mount --bind /dev/pts "$1/dev/pts" && mounted+=("$1/dev/pts")
-  mount -t tmpfs -o mode=1777 shm "$1/dev/shm" && mounted+=("$1/dev/shm")
+  mount -t proc proc "$1/proc"
+  mounted+=("$1/proc")
+  mount -t sysfs sysfs "$1/sys"
+  mounted+=("$1/sys")
+  mount --bind /dev "$1/dev"
+  mounted+=("$1/dev")
+  mount --bind /dev/pts "$1/dev/pts"
+  mounted+=("$1/dev/pts")
+  mount -t tmpfs -o mode=1777 shm "$1/dev/shm"
+  mounted+=("$1/dev/shm")
 }
 
 # A new machine on this network is set up the way this one is: its name
