@@ -10,6 +10,9 @@
 # debootstrap; the two roots made from it are always new.
 #
 #   scripts/check-fresh-debian.sh [WORK_DIR]    (default: a new /var/tmp/pickwell-fresh.*)
+#
+# Stop it with Ctrl-C or by signalling its whole process group: bash runs its
+# clean-up only once the command in front of it has ended.
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "check-fresh-debian: run it as root (debootstrap, mount, chroot)" >&2; exit 1; }
@@ -38,18 +41,24 @@ security=$(apt_uri bookworm-security)
 mirror=${mirror:-http://deb.debian.org/debian}
 security=${security:-http://deb.debian.org/debian-security}
 
+current_step=""
+step_start=0
 step() { # NAME COMMAND...
   local name=$1 start=$SECONDS
+  current_step=$name
+  step_start=$start
   shift
   echo "=== $name" >&2
   "$@"
   timings+=("$(printf '%-44s %5d s' "$name" $((SECONDS - start)))")
   echo "=== $name: done in $((SECONDS - start)) s" >&2
+  current_step=""
 }
 
 print_timings() {
   echo "--- timings (commit $commit, Debian mirror $mirror)"
   ((${#timings[@]} == 0)) || printf '%s\n' "${timings[@]}"
+  [ -z "$current_step" ] || printf '%-44s %5d s, did not finish\n' "$current_step" $((SECONDS - step_start))
 }
 
 # Ends what this script started inside the roots, then unmounts, last first.
@@ -57,8 +66,8 @@ clean_up() {
   local status=$? pid
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   for root in "$build_root" "$deb_root"; do
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill "$pid" 2>/dev/null
+    for pid in $(find /proc/[0-9]*/root -maxdepth 0 -lname "$root" 2>/dev/null | cut -d/ -f3); do
+      kill "$pid" 2>/dev/null
     done
   done
   sleep 1
@@ -91,11 +100,16 @@ SOURCES
 
 # What Chromium, the X server and apt need from the kernel inside ROOT.
 mount_system() { # ROOT
-  mount -t proc proc "$1/proc" && mounted+=("$1/proc")
-  mount -t sysfs sysfs "$1/sys" && mounted+=("$1/sys")
-  mount --bind /dev "$1/dev" && mounted+=("$1/dev")
-  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts" && mounted+=("$1/dev/pts")
-  mount -t tmpfs -o mode=1777 shm "$1/dev/shm" && mounted+=("$1/dev/shm")
+  mount -t proc proc "$1/proc"
+  mounted+=("$1/proc")
+  mount -t sysfs sysfs "$1/sys"
+  mounted+=("$1/sys")
+  mount --bind /dev "$1/dev"
+  mounted+=("$1/dev")
+  mount --bind /dev/pts "$1/dev/pts"
+  mounted+=("$1/dev/pts")
+  mount -t tmpfs -o mode=1777 shm "$1/dev/shm"
+  mounted+=("$1/dev/shm")
 }
 
 # A new machine on this network is set up the way this one is: its name
