@@ -11,6 +11,7 @@ import { ShopRack } from "./components/ShopRack";
 import { TitleBar } from "./components/TitleBar";
 import { Toast } from "./components/Toast";
 import { Workspace } from "./components/Workspace";
+import { StatsPanel } from "./statistics/StatsPanel";
 
 export const pollIntervalMs = 800;
 export const clockIntervalMs = 1000;
@@ -140,6 +141,7 @@ export function App() {
       <Header page={page} />
       <Workspace page={page} />
       <ShopRack page={page} />
+      {open.statistics && <StatsPanel onClose={() => setOpen("statistics", false)} />}
       {message && <Toast key={message.serial} message={message} onClose={closeMessage} />}
       {catalogLoading && <CatalogOverlay />}
     </div>
