@@ -116,6 +116,11 @@ test("the statistics panel: answer, filters as queries, a failure, Escape", asyn
   await page.screenshot({
     path: path.join(artifacts, "statistics-preview.png"),
   });
+  await page.mouse.move(5, 5);
+  await panel.evaluate((dialog) => (dialog.scrollTop = dialog.scrollHeight));
+  await page.screenshot({
+    path: path.join(artifacts, "statistics-ranking.png"),
+  });
 
   // Filters: a city, then a model (which clears the city), the last hour,
   // an area. Each change asks once, with only the set keys, sorted.
