@@ -11,7 +11,7 @@ namespace pickwell {
 namespace {
 
 constexpr const char kStatisticsPath[] = "/iphone-stock/api/stats";
-constexpr const char* kFilterKeys[] = {"date", "area", "model", "capacity",
+constexpr const char* kFilterKeys[] = {"date",  "area", "model", "capacity",
                                        "color", "city", "recent"};
 // Answers are a few levels deep; a deeper one is refused before it is
 // decoded, since writing it back out for the page recurses per level.
@@ -25,8 +25,10 @@ int NestingDepth(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {

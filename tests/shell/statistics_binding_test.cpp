@@ -15,7 +15,8 @@ using testing::FakeResponse;
 using testing::FakeServer;
 
 constexpr const char kStats[] = "/iphone-stock/api/stats";
-constexpr const char kAnswer[] = R"({"total":1,"hourly":[1],"cities":[],"options":{"area":["cn"]}})";
+constexpr const char kAnswer[] =
+    R"({"total":1,"hourly":[1],"cities":[],"options":{"area":["cn"]}})";
 
 TEST(StatisticsBindingTest, PageCallsPassTheFilterRecordThrough) {
   FakeServer server;
@@ -26,9 +27,9 @@ TEST(StatisticsBindingTest, PageCallsPassTheFilterRecordThrough) {
   Dispatcher d;
   RegisterDesktopOperations(d, desktop);
   d.Open();
-  CallOutcome out = d.Call("GetStockStatistics",
-                           R"([{"date":"2026-03-01","area":"","model":"","capacity":"",)"
-                           R"("color":"","city":"香港 中环","recent":"1"}])");
+  CallOutcome out =
+      d.Call("GetStockStatistics", R"([{"date":"2026-03-01","area":"","model":"","capacity":"",)"
+                                   R"("color":"","city":"香港 中环","recent":"1"}])");
   ASSERT_EQ(out.kind, CallOutcome::Kind::kResult) << out.text;
   EXPECT_EQ(DumpJson(out.result), kAnswer);
   EXPECT_EQ(server.RequestsTo(kStats).at(0).query,
@@ -39,7 +40,6 @@ TEST(StatisticsBindingTest, PageCallsPassTheFilterRecordThrough) {
   EXPECT_EQ(out.kind, CallOutcome::Kind::kFailure);
   EXPECT_EQ(out.text, "统计服务返回 HTTP 503");
 }
-
 
 }  // namespace
 }  // namespace pickwell

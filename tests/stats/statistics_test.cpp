@@ -43,8 +43,13 @@ TEST_F(StatisticsTest, FiltersGoOutAsASortedFormEncodedQuery) {
   };
   const Case cases[] = {
       {{}, ""},
-      {{{"date", ""}, {"area", ""}, {"model", ""}, {"capacity", ""}, {"color", ""},
-        {"city", ""}, {"recent", ""}},
+      {{{"date", ""},
+        {"area", ""},
+        {"model", ""},
+        {"capacity", ""},
+        {"color", ""},
+        {"city", ""},
+        {"recent", ""}},
        ""},
       {{{"recent", "1"}, {"date", "2026-03-01"}, {"area", "cn"}},
        "area=cn&date=2026-03-01&recent=1"},
