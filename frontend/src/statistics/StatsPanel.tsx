@@ -1,6 +1,6 @@
-import { RefreshCw, X } from "lucide-react";
+import { RefreshCw } from "lucide-react";
 import { useId, useRef, useState, type CSSProperties } from "react";
-import { Dialog } from "../dialog/Dialog";
+import { Dialog, DialogClose, DialogTitle } from "../dialog/Dialog";
 import {
   areaName,
   barHeight,
@@ -29,7 +29,6 @@ export function StatsPanel({ onClose }: { onClose: () => void }) {
   return (
     <Dialog
       layer="statistics"
-      label="库存统计"
       width={820}
       className="stats-dialog"
       onClose={onClose}
@@ -39,25 +38,14 @@ export function StatsPanel({ onClose }: { onClose: () => void }) {
     >
       <div className="stats-heading">
         <div>
-          <p className="stats-eyebrow">来自博客库存上报 · 北京时间</p>
-          <h2>库存统计</h2>
+          <p className="dialog-eyebrow">来自博客库存上报 · 北京时间</p>
+          <DialogTitle>库存统计</DialogTitle>
         </div>
-        <div className="stats-heading-actions">
-          <button type="button" className="stats-refresh" disabled={loading} onClick={refresh}>
-            <RefreshCw size={14} aria-hidden="true" className={loading ? "spin" : undefined} />
-            刷新
-          </button>
-          <button
-            ref={cross}
-            type="button"
-            className="stats-close"
-            aria-label="关闭库存统计"
-            title="关闭库存统计"
-            onClick={onClose}
-          >
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
+        <button type="button" className="stats-refresh" disabled={loading} onClick={refresh}>
+          <RefreshCw size={14} aria-hidden="true" className={loading ? "spin" : undefined} />
+          刷新
+        </button>
+        <DialogClose ref={cross} label="关闭库存统计" onClick={onClose} />
       </div>
 
       <Filters filters={filters} setFilter={setFilter} options={answer?.options} />
