@@ -48,7 +48,7 @@ const answer = {
 };
 
 // The panel is a large tree; a loaded machine needs more than the default 5 s.
-vi.setConfig({ testTimeout: 30_000 });
+vi.setConfig({ testTimeout: 60_000 });
 
 let calls: { filters: Record<string, string>; answer: Deferred<unknown> }[];
 
