@@ -16,6 +16,7 @@ import { ReminderDialog } from "./components/ReminderDialog";
 import { SettingsDialog } from "./components/SettingsDialog";
 import { StockAlert } from "./components/StockAlert";
 import { UsageGuide } from "./components/UsageGuide";
+import { StatsPanel } from "./statistics/StatsPanel";
 
 export const pollIntervalMs = 800;
 export const clockIntervalMs = 1000;
@@ -153,6 +154,7 @@ export function App() {
       {open.reminder && <ReminderDialog page={page} />}
       {open.guide && <UsageGuide page={page} />}
       {open.settings && <SettingsDialog page={page} />}
+      {open.statistics && <StatsPanel onClose={() => setOpen("statistics", false)} />}
       <StockAlert page={page} />
       {message && <Toast key={message.serial} message={message} onClose={closeMessage} />}
       {catalogLoading && <CatalogOverlay />}

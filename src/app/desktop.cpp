@@ -50,6 +50,10 @@ Result<void> Desktop::InstallUpdate() {
   return Fail("请到官网下载新版 Windows 安装包");
 }
 
+Result<OrderedJson> Desktop::GetStockStatistics(const StatsFilters& filters) {
+  return FetchStockStatistics(ctx, filters);
+}
+
 void Desktop::OpenShop() {
   shell_.OpenURL(links::kShop);
 }

@@ -34,6 +34,7 @@
 #include "catalog/catalog.h"
 #include "catalog/data_files.h"
 #include "catalog/store_service.h"
+#include "stats/statistics.h"
 
 namespace pickwell {
 
@@ -147,6 +148,12 @@ class Desktop {
   Result<bool> GetSystemNotificationStatus();
   // Initialises notifications and asks the user to authorise them.
   Result<bool> EnableSystemNotifications();
+
+  // --- Shared statistics -----------------------------------------------------
+
+  // The statistics service's answer for the panel's filters, unchanged.
+  // Touches no state and takes no lock, so it runs while monitoring runs.
+  Result<OrderedJson> GetStockStatistics(const StatsFilters& filters);
 
   // --- Settings (settings.cpp) ---------------------------------------------
 

@@ -27,6 +27,7 @@ void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
   d.Bind("OpenUsageArticle", desktop, &Desktop::OpenUsageArticle);
   d.Bind("OpenFeedback", desktop, &Desktop::OpenFeedback);
   d.Bind("OpenDownloads", desktop, &Desktop::OpenDownloads);
+  d.Bind("GetStockStatistics", desktop, &Desktop::GetStockStatistics);
 }
 
 }  // namespace pickwell

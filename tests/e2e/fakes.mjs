@@ -99,8 +99,8 @@ export function testAuthority() {
 // Starts a fake web service on 127.0.0.1 at a free port, HTTPS (with the test
 // authority's certificate) unless `https` is false.
 //
-// A route handler gets { method, path, query (URLSearchParams), headers,
-// body } and returns { status = 200, headers = {}, body = "", delayMs = 0 }
+// A route handler gets { method, target (the request target as sent, query
+// still escaped), path, query (URLSearchParams), headers, body } and returns { status = 200, headers = {}, body = "", delayMs = 0 }
 // (or a promise of it). `routes` is the initial table, path → handler.
 export async function startFakeServer({ https = true, routes = {} } = {}) {
   const table = new Map(Object.entries(routes));
@@ -118,6 +118,7 @@ export async function startFakeServer({ https = true, routes = {} } = {}) {
     }
     const request = {
       method: incoming.method,
+      target: incoming.url,
       path: url.pathname,
       query: url.searchParams,
       headers: incoming.headers,
