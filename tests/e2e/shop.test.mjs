@@ -84,6 +84,9 @@ test("the rack shows every entry with its picture and scrolls by the arrows", as
     "the rail to come back",
   );
 
+  // The catalogue refresh's failure message sits over the rack: close it.
+  await page.getByRole("alert").waitFor();
+  await page.getByRole("button", { name: "关闭提示" }).click();
   mkdirSync(artifacts, { recursive: true });
   await rack.screenshot({
     path: path.join(artifacts, "shop-rack-chromium.png"),
