@@ -54,7 +54,8 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv, std::string_view input
   int inputFd = -1;
   if (!input.empty()) {
     inputFd = InputFile(input);
-    if (inputFd < 0) return Fail(Errorf("cannot hand text to %s: %s", argv[0], std::strerror(errno)));
+    if (inputFd < 0)
+      return Fail(Errorf("cannot hand text to %s: %s", argv[0], std::strerror(errno)));
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -25,7 +25,7 @@ inline constexpr char kShopLinkUnusable[] = "商品购买链接不可用";
 
 // What the backend keeps of one entry (the page also reads price and image).
 struct ShopProduct {
-  std::string id;      // the shop's product number
+  std::string id;  // the shop's product number
   std::string name;
   std::string url;     // purchase short link
   std::string source;  // "dunhuo_2026_" + id; a tag, read by nothing
