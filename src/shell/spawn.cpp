@@ -27,20 +27,18 @@ int InputFile(std::string_view input) {
   int fd = memfd_create("pickwell-input", MFD_CLOEXEC);
   if (fd < 0) return -1;
   size_t done = 0;
-  while (done < input.size()) {
+  bool ok = true;
+  while (ok && done < input.size()) {
     ssize_t n = write(fd, input.data() + done, input.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  if (lseek(fd, 0, SEEK_SET) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  if (ok && lseek(fd, 0, SEEK_SET) == 0) return fd;
+  int why = errno;  // close must not replace the reason
+  close(fd);
+  errno = why;
+  return -1;
 }
 
 // Starts argv[0] with `input` (when not empty) on its standard input, or
