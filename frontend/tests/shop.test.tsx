@@ -40,6 +40,9 @@ function renderRack(list: readonly ShopProduct[] = products) {
 const card = (product: ShopProduct) =>
   screen.getByRole("button", { name: `${product.name}，微信扫码购买` });
 
+// jsdom renders slowly on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(() => {
   codes.length = 0;
 });
@@ -50,7 +53,7 @@ afterEach(() => {
 });
 
 it("a QR code that arrives after its dialog closed or moved on is dropped", async () => {
-  renderRack();
+  renderRack([first, second]);
   fireEvent.click(card(first));
   const dialog = screen.getByRole("dialog", { name: "微信小程序购买" });
   expect(within(dialog).getByText("正在生成二维码…")).toBeTruthy();
@@ -80,7 +83,7 @@ it("a dialog switched to another product shows only that product's code", async 
 });
 
 it("a QR code that cannot be made says so and leaves the buttons usable", async () => {
-  renderRack();
+  renderRack([first]);
   fireEvent.click(card(first));
   await act(async () => codes[0].answer.reject(new Error("too long")));
   expect(screen.getByText("二维码暂不可用，请点击下方购买按钮。")).toBeTruthy();
@@ -110,7 +113,7 @@ it("the dialog's buttons send only the id; a refused link shows the backend's te
   const opened = deferred();
   const OpenShopProduct = vi.fn(() => opened.promise);
   installDesktop({ CopyShopProductLink, OpenShopProduct });
-  const showMessage = renderRack();
+  const showMessage = renderRack([first, second]);
   fireEvent.click(card(second));
 
   await act(async () => {

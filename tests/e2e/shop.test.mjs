@@ -54,6 +54,10 @@ function decodeQR(dataAddress) {
 
 test("the rack shows every entry with its picture and scrolls by the arrows", async () => {
   const page = await openPage();
+  // The catalogue refresh fails against the stand-in and says so over the
+  // rack: close the message before anything is looked at.
+  await page.getByRole("alert").waitFor();
+  await page.getByRole("button", { name: "关闭提示" }).click();
   const rack = page.getByRole("region", { name: "阿岚的店最新商品" });
   for (const product of products) {
     const card = rack.getByRole("button", {
@@ -84,9 +88,6 @@ test("the rack shows every entry with its picture and scrolls by the arrows", as
     "the rail to come back",
   );
 
-  // The catalogue refresh's failure message sits over the rack: close it.
-  await page.getByRole("alert").waitFor();
-  await page.getByRole("button", { name: "关闭提示" }).click();
   mkdirSync(artifacts, { recursive: true });
   await rack.screenshot({
     path: path.join(artifacts, "shop-rack-chromium.png"),
