@@ -53,12 +53,20 @@ function decodeQR(dataAddress) {
 }
 
 test("the rack shows every entry with its picture and scrolls by the arrows", async () => {
-  const page = await openPage();
+  const page = await browser.newPage({
+    viewport: { width: 1180, height: 800 },
+  });
   // The catalogue refresh fails against the stand-in and says so over the
-  // rack: close the message before anything is looked at.
-  await page.getByRole("alert").waitFor();
-  await page.getByRole("button", { name: "关闭提示" }).click();
+  // rack for 6 s: note when the message came, and let it go before the
+  // screenshot (however slowly the machine runs).
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      if (document.querySelector("[role=alert]")) window.__alertSeen = true;
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await page.goto(served.url);
   const rack = page.getByRole("region", { name: "阿岚的店最新商品" });
+  await rack.waitFor();
   for (const product of products) {
     const card = rack.getByRole("button", {
       name: `${product.name}，微信扫码购买`,
@@ -88,6 +96,13 @@ test("the rack shows every entry with its picture and scrolls by the arrows", as
     "the rail to come back",
   );
 
+  await eventually(
+    async () =>
+      (await page.evaluate(() => window.__alertSeen === true)) &&
+      (await page.getByRole("alert").count()) === 0,
+    "the refresh message to come and go",
+    60_000,
+  );
   mkdirSync(artifacts, { recursive: true });
   await rack.screenshot({
     path: path.join(artifacts, "shop-rack-chromium.png"),
