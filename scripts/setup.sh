@@ -16,7 +16,9 @@ packages=(
   # browser tests
   chromium
   # the window under a virtual display, screenshots, CJK text
-  xvfb xauth dbus-x11 imagemagick fonts-noto-cjk
+  xvfb xauth dbus-x11 imagemagick fonts-noto-cjk xdotool
+  # the status emoji of the target table
+  fonts-noto-color-emoji
   # the menu entry and icon sizes, the .deb's dependencies (dpkg-shlibdeps, file)
   librsvg2-bin dpkg-dev file desktop-file-utils
 )

@@ -3,28 +3,14 @@
 // statuses.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { dataFiles } from "./catalog_fixture.mjs";
-import {
-  refusals,
-  startAppleFake,
-  startFakeServer,
-  testAuthority,
-} from "./fakes.mjs";
-import { eventually, startServe } from "./pickwell.mjs";
+import { refusals, startFakeServer } from "./fakes.mjs";
+import { eventually, startServeWithApple } from "./pickwell.mjs";
 
 let apple;
 let served;
 
 before(async () => {
-  apple = await startAppleFake();
-  served = await startServe({
-    endpoints: {
-      appleStoreCN: apple.base,
-      appleStoreGlobal: apple.base,
-      caFile: testAuthority().caFile,
-    },
-    files: dataFiles,
-  });
+  ({ apple, served } = await startServeWithApple());
 });
 
 after(async () => {

@@ -5,7 +5,8 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { startFakeServer } from "./fakes.mjs";
+import { dataFiles } from "./catalog_fixture.mjs";
+import { startAppleFake, startFakeServer, testAuthority } from "./fakes.mjs";
 
 export const binary =
   process.env.PICKWELL_BINARY ?? path.resolve("../../build/pickwell");
@@ -105,6 +106,16 @@ export async function startServe({
   return {
     url,
     stderr: () => stderr,
+    // The only folder on pickwell's PATH: a test may put helper programs
+    // (notify-send) there while it runs.
+    bin: path.join(dir, "bin"),
+    settingsFile: path.join(
+      dir,
+      "config",
+      "Norvane",
+      "Dunhuo2",
+      "settings.json",
+    ),
     // Calls a bound operation over the bridge: resolves with its result,
     // rejects with the failure's text.
     async call(name, ...args) {
@@ -132,6 +143,24 @@ export async function startServe({
       return code;
     },
   };
+}
+
+// `pickwell --serve` against a fresh HTTPS Apple fake (both store
+// addresses, the test authority trusted) with the fixture catalogue in its
+// working directory; `options` go on to startServe. Stop both when done.
+export async function startServeWithApple(options = {}) {
+  const apple = await startAppleFake();
+  const served = await startServe({
+    files: dataFiles,
+    ...options,
+    endpoints: {
+      appleStoreCN: apple.base,
+      appleStoreGlobal: apple.base,
+      caFile: testAuthority().caFile,
+      ...options.endpoints,
+    },
+  });
+  return { apple, served };
 }
 
 export async function launchChromium() {

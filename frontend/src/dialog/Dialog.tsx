@@ -1,17 +1,25 @@
 import {
+  createContext,
+  useContext,
   useEffect,
   useId,
   useRef,
   type KeyboardEvent,
   type ReactNode,
+  type Ref,
   type RefObject,
 } from "react";
+import { X } from "lucide-react";
 import { focusableIn, layerZIndex, listenForEscape, type DialogLayer } from "./layers";
 import "./dialog.css";
 
+// The id of the heading that labels the open dialog.
+const HeadingId = createContext("");
+
 export interface DialogProps {
   layer: DialogLayer;
-  // The heading text labels the dialog, unless a fixed label is given.
+  // The heading text labels the dialog, unless a fixed label is given. A
+  // dialog whose heading does not come first places a DialogTitle instead.
   title?: ReactNode;
   label?: string;
   role?: "dialog" | "alertdialog";
@@ -54,8 +62,13 @@ export function Dialog({
     const before = document.activeElement as HTMLElement | null;
     const first = initialFocus?.current ?? (panel.current && focusableIn(panel.current)[0]);
     (first ?? panel.current)?.focus();
+    const own = panel.current;
     return () => {
-      if (before && document.contains(before)) before.focus();
+      // Unless a dialog above has the focus: closing the reminder beneath an
+      // alert leaves the focus in the alert.
+      const active = document.activeElement;
+      const focusHere = !active || active === document.body || own?.contains(active);
+      if (focusHere && before && document.contains(before)) before.focus();
     };
     // Focus moves on opening and closing only.
   }, []);
@@ -108,13 +121,43 @@ export function Dialog({
         tabIndex={-1}
         onKeyDown={keepFocusInside}
       >
-        {title !== undefined && (
-          <h2 id={headingId} className="dialog-title">
-            {title}
-          </h2>
-        )}
-        {children}
+        <HeadingId.Provider value={headingId}>
+          {title !== undefined && <DialogTitle>{title}</DialogTitle>}
+          {children}
+        </HeadingId.Provider>
       </div>
     </div>
+  );
+}
+
+// The heading that labels the dialog it is in.
+export function DialogTitle({ className, children }: { className?: string; children: ReactNode }) {
+  return (
+    <h2
+      id={useContext(HeadingId)}
+      className={className ? `dialog-title ${className}` : "dialog-title"}
+    >
+      {children}
+    </h2>
+  );
+}
+
+// The cross in a dialog's top right corner.
+export function DialogClose(props: {
+  label: string;
+  onClick: () => void;
+  ref?: Ref<HTMLButtonElement>;
+}) {
+  return (
+    <button
+      ref={props.ref}
+      type="button"
+      className="dialog-close"
+      aria-label={props.label}
+      title={props.label}
+      onClick={props.onClick}
+    >
+      <X size={16} aria-hidden="true" />
+    </button>
   );
 }
