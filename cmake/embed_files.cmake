@@ -1,10 +1,13 @@
 # Script mode: writes a C++ source that compiles every file under DIR into the
 # program, with a function FUNCTION() listing them by relative path.
-#   cmake -DDIR=... -DOUTPUT=... -DFUNCTION=... -DPATTERN=*.json -P embed_files.cmake
+#   cmake -DDIR=... -DOUTPUT=... -DFUNCTION=... -DPATTERN=*.json [-DEXCLUDE=regex] -P embed_files.cmake
 if(NOT PATTERN)
   set(PATTERN "*")
 endif()
 file(GLOB_RECURSE files RELATIVE "${DIR}" "${DIR}/${PATTERN}")
+if(EXCLUDE)
+  list(FILTER files EXCLUDE REGEX "${EXCLUDE}")
+endif()
 list(SORT files)
 set(asm "")
 set(decls "")

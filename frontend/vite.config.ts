@@ -1,10 +1,12 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { defaultShopDir, shopList } from "./shopList.ts";
 
 // The built files are compiled into the executable, so their names are kept
-// stable: the document, assets/index.js, assets/index.css and the images.
+// stable: the document, assets/index.js, assets/index.css and the images
+// (the product pictures keep their list names).
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), shopList(process.env.PICKWELL_SHOP_DIR || defaultShopDir)],
   base: "/",
   build: {
     outDir: "dist",

@@ -3,6 +3,7 @@
 #include "base/version.h"
 #include "apple/pickup_session.h"
 #include "base/endpoints.h"
+#include "shop/shop.h"
 
 namespace pickwell {
 
@@ -65,6 +66,19 @@ void Desktop::OpenFeedback() {
 }
 void Desktop::OpenDownloads() {
   shell_.OpenURL(links::kDownloads);
+}
+
+Result<void> Desktop::OpenShopProduct(const std::string& id) {
+  auto link = shopProductURL(id);
+  if (!link) return Fail(link.error());
+  shell_.OpenURL(*link);
+  return {};
+}
+
+Result<void> Desktop::CopyShopProductLink(const std::string& id) {
+  auto link = shopProductURL(id);
+  if (!link) return Fail(link.error());
+  return shell_.SetClipboard(*link);
 }
 
 }  // namespace pickwell

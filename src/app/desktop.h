@@ -105,6 +105,14 @@ class Desktop {
   void OpenFeedback();
   void OpenDownloads();
 
+  // --- Recommended shop products (page asks by id only) --------------------
+
+  // Opens, or puts on the clipboard, the purchase link of the built-in list's
+  // product `id`, once it passed the link check (shop/shop.h); fails with
+  // "商品不在推荐列表中" or "商品购买链接不可用", or with the clipboard's failure.
+  Result<void> OpenShopProduct(const std::string& id);
+  Result<void> CopyShopProductLink(const std::string& id);
+
   // --- Targets and state (targets.cpp) -------------------------------------
 
   // A deep copy of the state: shares nothing with the live state. Holds `mu`

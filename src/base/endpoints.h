@@ -9,7 +9,9 @@
 // thread; callers get a copy.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -36,6 +38,12 @@ inline constexpr const char kShop[] = "https://shop.norvane.cn";
 inline constexpr const char kUsageArticle[] = "https://mp.weixin.qq.com/s/norvane-dunhuo-2026";
 inline constexpr const char kFeedback[] = "https://weibo.com/norvane";
 inline constexpr const char kDownloads[] = "https://dunhuo.norvane.cn/download";
+
+// The two hosts (host, or host:port, as written in a link) the purchase short
+// links of the shop's mini-program may use. Build settings
+// (PICKWELL_SHOP_LINK_HOSTS), compiled with the build's product list in
+// src/shop/built_in.cpp. An empty host allows no link.
+std::array<std::string_view, 2> ShopShortLinkHosts();
 }  // namespace links
 
 }  // namespace pickwell

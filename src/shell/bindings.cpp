@@ -20,6 +20,8 @@ void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
   d.Bind("ImportLegacyText", desktop, &Desktop::ImportLegacyText);
   d.Bind("GetCatalog", desktop, &Desktop::GetCatalog);
   d.Bind("RefreshCatalog", desktop, &Desktop::RefreshCatalog);
+  d.Bind("OpenShopProduct", desktop, &Desktop::OpenShopProduct);
+  d.Bind("CopyShopProductLink", desktop, &Desktop::CopyShopProductLink);
   d.Bind("GetAppInfo", desktop, &Desktop::GetAppInfo);
   d.Bind("CheckForUpdates", desktop, &Desktop::CheckForUpdates);
   d.Bind("InstallUpdate", desktop, &Desktop::InstallUpdate);

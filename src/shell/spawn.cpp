@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,15 +20,48 @@ namespace pickwell {
 
 namespace {
 
-Result<pid_t> Spawn(const std::vector<std::string>& argv) {
+// A file in memory holding `input`, read from its start; -1 on failure. A
+// file rather than a pipe: the child reads it at its own pace, and a child
+// that stops reading early cannot make a write fail (or raise SIGPIPE).
+int InputFile(std::string_view input) {
+  int fd = memfd_create("pickwell-input", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < input.size()) {
+    ssize_t n = write(fd, input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  if (ok && lseek(fd, 0, SEEK_SET) == 0) return fd;
+  int why = errno;  // close must not replace the reason
+  close(fd);
+  errno = why;
+  return -1;
+}
+
+// Starts argv[0] with `input` (when not empty) on its standard input, or
+// /dev/null.
+Result<pid_t> Spawn(const std::vector<std::string>& argv, std::string_view input = {}) {
   if (argv.empty()) return Fail("no program to start");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  int inputFd = -1;
+  if (!input.empty()) {
+    inputFd = InputFile(input);
+    if (inputFd < 0)
+      return Fail(Errorf("cannot hand text to %s: %s", argv[0], std::strerror(errno)));
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (inputFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // The helper must not inherit the signals browser mode blocks for itself.
@@ -42,6 +76,7 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv) {
   int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (inputFd >= 0) close(inputFd);
   if (rc != 0) return Fail(Errorf("cannot start %s: %s", argv[0], std::strerror(rc)));
   return pid;
 }
@@ -65,8 +100,9 @@ std::string FindProgram(const std::string& program) {
   return "";
 }
 
-Result<int> RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
-  auto pid = Spawn(argv);
+Result<int> RunProgram(const std::vector<std::string>& argv, int timeoutSeconds,
+                       std::string_view input) {
+  auto pid = Spawn(argv, input);
   if (!pid) return Fail(pid.error());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   for (;;) {

@@ -1,6 +1,7 @@
 #include "shell/terminal_shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/spawn.h"
 
@@ -29,6 +30,17 @@ void TerminalShell::OpenURL(const std::string& url) {
 
 Result<void> TerminalShell::SetClipboard(const std::string& text) {
   TerminalLine("clipboard " + text);
+  // The desktop's clipboard too, when a session and its tool are there.
+  std::vector<std::string> tool;
+  if (std::getenv("WAYLAND_DISPLAY") && !FindProgram("wl-copy").empty()) {
+    tool = {"wl-copy"};
+  } else if (std::getenv("DISPLAY") && !FindProgram("xclip").empty()) {
+    tool = {"xclip", "-selection", "clipboard"};
+  }
+  if (tool.empty()) return {};
+  auto status = RunProgram(tool, 10, text);
+  if (!status) return Fail(status.error());
+  if (*status != 0) return Fail(Errorf("%s exited with status %d", tool[0], *status));
   return {};
 }
 

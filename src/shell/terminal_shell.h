@@ -3,7 +3,8 @@
 //   - opening an address writes "open-url <address>" on standard error and
 //     tries xdg-open (its failure is ignored);
 //   - putting text on the clipboard writes "clipboard <text>" on standard
-//     error, where the user copies it from;
+//     error, where the user copies it from, and hands the text to wl-copy
+//     (Wayland) or xclip (X) when the session and the tool are there;
 //   - notifications go through notify-send when it is installed, and are
 //     "not authorised" otherwise;
 //   - there is no file dialog: choosing a file fails.

@@ -10,6 +10,10 @@ import { startAppleFake, startFakeServer, testAuthority } from "./fakes.mjs";
 
 export const binary =
   process.env.PICKWELL_BINARY ?? path.resolve("../../build/pickwell");
+// The same program carrying the tests' recommended-product list.
+export const fixtureShopBinary =
+  process.env.PICKWELL_FIXTURE_SHOP_BINARY ??
+  path.resolve("../../build/tests/pickwell-fixture-shop");
 export const artifacts =
   process.env.PICKWELL_ARTIFACTS ?? path.resolve("../../build/artifacts");
 
@@ -26,10 +30,12 @@ export const artifacts =
 //              program's working directory before it starts, e.g. the data
 //              file "data/product/product_data_sg.json"
 //   args       extra command-line arguments
+//   program    the executable (default: `binary`)
 export async function startServe({
   endpoints = {},
   files = {},
   args = [],
+  program = binary,
 } = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "pickwell-e2e-"));
   mkdirSync(path.join(dir, "bin"));
@@ -55,7 +61,7 @@ export async function startServe({
     }),
   );
   const child = spawn(
-    binary,
+    program,
     [
       "--serve",
       "--config-dir",
