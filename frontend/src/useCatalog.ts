@@ -54,7 +54,13 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
         }
         if (!newest()) return;
         refreshedAreas.current.add(forArea);
-        setCatalog(normalizeCatalog(refreshed)); // the selection stays as it was
+        const installed = normalizeCatalog(refreshed);
+        setCatalog(installed);
+        // The selection stays as it was, unless the local catalogue had no
+        // product to select: then the refresh brings the defaults.
+        setSelection((current) =>
+          current.code === "" ? defaultSelection(forArea, installed) : current,
+        );
       } catch (error) {
         if (newest()) showMessage(errorText(error), true);
       } finally {

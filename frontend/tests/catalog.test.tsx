@@ -31,6 +31,20 @@ describe("catalogue load", () => {
     expect(showMessage).not.toHaveBeenCalled();
   });
 
+  it("selects the refreshed defaults when the local catalogue had no product", async () => {
+    const GetCatalog = vi.fn(async () => catalogOf([], ["广东"]));
+    const RefreshCatalog = vi.fn(async () => catalogOf(["iPhone Duo"], ["广东"]));
+    installDesktop({ GetCatalog, RefreshCatalog });
+    const { hook } = setup();
+
+    await act(() => hook.result.current.loadCatalog("cn"));
+    expect(hook.result.current.selection).toMatchObject({
+      model: "iPhone Duo",
+      code: "CODE0",
+      province: "广东",
+    });
+  });
+
   it("keeps the local catalogue when the refresh fails, and tries again next time", async () => {
     const first = catalogOf(["iPhone 17"]);
     const second = catalogOf(["iPhone 17", "iPhone Air"]);
