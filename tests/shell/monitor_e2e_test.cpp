@@ -25,8 +25,7 @@ using testing::RecordedRequest;
 using testing::ServedPickwell;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// A test part number; the shipped catalogue does not know it, so it is
-// added by part number.
+// The product of the test's own catalogue cache, typed as a person would.
 constexpr const char kPart[] = "MT001CH/A";
 
 // A pickup answer for one store and the part.
@@ -99,13 +98,15 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
                                      {"appleStoreGlobal", apple.BaseURL()},
                                      {"statistics", statistics.BaseURL()},
                                      {"caFile", testing::SharedTestCertificates().caFile}}));
-  ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints});
+  // A catalogue cache that knows the part, so the observation names it.
+  dir.Write("Norvane/Dunhuo2/catalogs/cn.json",
+            R"({"area_code":"cn","cache_format":2,"products":{"Test Phone":[{"Model":"Test Phone",
+                "Capacity":"256GB","Color":"银色","Code":"MT001CH/A","Type":"iphoneduo"}]}})");
+  ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints, "--config-dir", dir.path()});
   Bridge bridge(served);
 
   bridge.Call("SaveBark", DumpJson(OrderedJson::array({bark.BaseURL() + "/push/KEY"})));
-  EXPECT_EQ(bridge.Call("AddTargetsByPartNumber",
-                        R"(["cn", ["R320", "R683"], ")" + std::string(kPart) + "\"]"),
-            2);
+  EXPECT_EQ(bridge.Call("AddTargetsByPartNumber", R"(["cn", ["R320", "R683"], " mt001ch/a"])"), 2);
   // Watches standard error for the bag page from the start, to time it.
   const std::string openLine = "open-url " + apple.BaseURL() + "/shop/bag\n";
   std::optional<SteadyTime> openedAt;
@@ -147,7 +148,10 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   auto uploads = statistics.Requests();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].method, "POST");
-  EXPECT_EQ(ParseJson(uploads[0].body).value()["store_number"], "R683");
+  Json observation = ParseJson(uploads[0].body).value();
+  EXPECT_EQ(observation["store_number"], "R683");
+  EXPECT_EQ(observation["model"], "Test Phone");
+  EXPECT_EQ(observation["sku"], kPart);
 
   {
     std::lock_guard<std::mutex> lock(mu);
