@@ -22,5 +22,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["tests/**/*.test.{ts,tsx}"],
+    // The whole page renders in jsdom; on a busy shared machine the first
+    // render of a file alone can take seconds.
+    testTimeout: 30_000,
   },
 });

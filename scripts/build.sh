@@ -2,6 +2,8 @@
 # Configures and builds everything into build/ (or $BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/node.sh
+use_fitting_node
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
 ninja -C "$build_dir"

@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
+source scripts/lib/node.sh
+use_fitting_node
 cd build
 ctest --output-on-failure -j2

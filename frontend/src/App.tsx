@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { callDesktop, errorText } from "./bridge";
 import { useMessage } from "./message";
 import { closedFlags, initialSnapshot, type OpenFlags, type Page } from "./page";
+import { mergeSnapshot } from "./snapshot";
 import type { AppInfo, State, UpdateInfo } from "./types";
 import { useAlive } from "./useAlive";
 import { defaultArea, useCatalog } from "./useCatalog";
@@ -11,6 +12,10 @@ import { ShopRack } from "./components/ShopRack";
 import { TitleBar } from "./components/TitleBar";
 import { Toast } from "./components/Toast";
 import { Workspace } from "./components/Workspace";
+import { ReminderDialog } from "./components/ReminderDialog";
+import { SettingsDialog } from "./components/SettingsDialog";
+import { StockAlert } from "./components/StockAlert";
+import { UsageGuide } from "./components/UsageGuide";
 
 export const pollIntervalMs = 800;
 export const clockIntervalMs = 1000;
@@ -35,9 +40,16 @@ export function App() {
     setOpenFlags((flags) => ({ ...flags, [name]: value }));
   }, []);
 
+  const checkNotifications = useCallback(() => {
+    callDesktop<boolean>("GetSystemNotificationStatus").then(
+      (allowed) => alive.current && setNotifications(allowed === true),
+      () => alive.current && setNotifications(false),
+    );
+  }, [alive]);
+
   const refreshState = useCallback(async () => {
     const answer = await callDesktop<State>("GetState");
-    if (alive.current) setSnapshot(answer);
+    if (alive.current) setSnapshot((previous) => mergeSnapshot(previous, answer));
   }, [alive]);
 
   const runAction = useCallback(
@@ -77,10 +89,7 @@ export function App() {
 
   // Start-up: the calls in their order, the state poll and the clock.
   useEffect(() => {
-    callDesktop<boolean>("GetSystemNotificationStatus").then(
-      (allowed) => alive.current && setNotifications(allowed === true),
-      () => alive.current && setNotifications(false),
-    );
+    checkNotifications();
 
     let polling = false; // a tick while GetState is in flight is skipped
     const poll = () => {
@@ -88,7 +97,7 @@ export function App() {
       polling = true;
       callDesktop<State>("GetState")
         .then(
-          (answer) => alive.current && setSnapshot(answer),
+          (answer) => alive.current && setSnapshot((previous) => mergeSnapshot(previous, answer)),
           (error) => showMessage(errorText(error), true),
         )
         .finally(() => {
@@ -110,7 +119,7 @@ export function App() {
       clearInterval(pollTimer);
       clearInterval(clockTimer);
     };
-  }, [alive, checkForUpdates, loadCatalog, showMessage]);
+  }, [alive, checkForUpdates, checkNotifications, loadCatalog, showMessage]);
 
   const page: Page = {
     ...catalogState,
@@ -121,6 +130,7 @@ export function App() {
     setOpen,
     notifications,
     setNotifications,
+    checkNotifications,
     message,
     barkEntry,
     setBarkEntry,
@@ -140,6 +150,10 @@ export function App() {
       <Header page={page} />
       <Workspace page={page} />
       <ShopRack page={page} />
+      {open.reminder && <ReminderDialog page={page} />}
+      {open.guide && <UsageGuide page={page} />}
+      {open.settings && <SettingsDialog page={page} />}
+      <StockAlert page={page} />
       {message && <Toast key={message.serial} message={message} onClose={closeMessage} />}
       {catalogLoading && <CatalogOverlay />}
     </div>

@@ -6,7 +6,7 @@ export type BoundObject = Record<string, (...args: unknown[]) => Promise<unknown
 
 declare global {
   interface Window {
-    pickwell?: { Desktop?: BoundObject };
+    pickwell?: { Desktop?: BoundObject; shell?: "window" | "browser" };
   }
 }
 
@@ -26,4 +26,10 @@ export function callDesktop<T = unknown>(name: string, ...args: unknown[]): Prom
 // text; error objects read as their text form ("Error: ...").
 export function errorText(error: unknown): string {
   return String(error);
+}
+
+// Whether the backend can show its own file dialog: the window can; browser
+// mode (which publishes shell "browser") cannot, so the page picks files itself.
+export function shellHasFileDialog(): boolean {
+  return window.pickwell?.shell !== "browser";
 }

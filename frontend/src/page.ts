@@ -42,6 +42,8 @@ export interface Page {
   setOpen: (name: keyof OpenFlags, open: boolean) => void;
   notifications: boolean;
   setNotifications: (allowed: boolean) => void;
+  // Asks GetSystemNotificationStatus again; a failure counts as not allowed.
+  checkNotifications: () => void;
   message: Message | null;
   barkEntry: string;
   setBarkEntry: (text: string) => void;
@@ -54,5 +56,6 @@ export interface Page {
   runAction: (action: () => Promise<void>) => Promise<void>;
   refreshState: () => Promise<void>;
   loadCatalog: (area: string) => Promise<void>;
+  refreshCatalog: () => Promise<void>; // the manual refresh; fails with its error
   checkForUpdates: (silent: boolean) => Promise<void>;
 }

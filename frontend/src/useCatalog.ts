@@ -73,6 +73,30 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
     [alive, applyCatalog, showMessage],
   );
 
+  // The "更新目录" button: covers the window, refreshes the current area and
+  // keeps the selection, the load numbers and the refreshed areas as they
+  // are. A failed refresh still puts the local catalogue back on screen and
+  // then fails with the refresh's error (or the local load's, if that fails
+  // too).
+  const refreshCatalog = useCallback(async () => {
+    setCatalogLoading(true);
+    try {
+      let refreshed: Catalog;
+      try {
+        refreshed = await callDesktop<Catalog>("RefreshCatalog", area);
+      } catch (refreshError) {
+        const local = await callDesktop<Catalog>("GetCatalog", area);
+        if (alive.current) setCatalog(normalizeCatalog(local));
+        throw refreshError;
+      }
+      if (!alive.current) return;
+      setCatalog(normalizeCatalog(refreshed));
+      showMessage("产品和门店信息已增量更新");
+    } finally {
+      if (alive.current) setCatalogLoading(false);
+    }
+  }, [alive, area, showMessage]);
+
   return {
     catalog,
     area,
@@ -81,5 +105,6 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
     catalogLoading,
     catalogRefreshing,
     loadCatalog,
+    refreshCatalog,
   };
 }

@@ -101,3 +101,50 @@ describe("catalogue load", () => {
     expect(hook.result.current.catalogLoading).toBe(false);
   });
 });
+
+describe("manual catalogue refresh", () => {
+  it("covers the window, installs the answer, says so, and keeps the selection", async () => {
+    const local = catalogOf(["iPhone Duo"], ["广东"]);
+    const fresh = catalogOf(["iPhone Air", "iPhone Duo"], ["广东", "上海"]);
+    const answer = deferred<unknown>();
+    const RefreshCatalog = vi.fn().mockResolvedValueOnce(local).mockReturnValueOnce(answer.promise);
+    installDesktop({ GetCatalog: vi.fn(async () => local), RefreshCatalog });
+    const { hook, showMessage } = setup();
+    await act(() => hook.result.current.loadCatalog("cn"));
+    const selection = hook.result.current.selection;
+
+    let refresh!: Promise<void>;
+    act(() => {
+      refresh = hook.result.current.refreshCatalog();
+    });
+    expect(hook.result.current.catalogLoading).toBe(true);
+    await act(async () => {
+      answer.resolve(fresh);
+      await refresh;
+    });
+    expect(hook.result.current.catalog).toEqual(fresh);
+    expect(hook.result.current.selection).toBe(selection);
+    expect(hook.result.current.catalogLoading).toBe(false);
+    expect(showMessage).toHaveBeenCalledWith("产品和门店信息已增量更新");
+  });
+
+  it("puts the local catalogue back and fails with the refresh's error", async () => {
+    const local = catalogOf(["iPhone Duo"]);
+    const again = catalogOf(["iPhone Duo", "iPhone 17"]);
+    const GetCatalog = vi.fn().mockResolvedValueOnce(local).mockResolvedValue(again);
+    const RefreshCatalog = vi
+      .fn()
+      .mockResolvedValueOnce(local)
+      .mockRejectedValue("请先暂停监控，再更新目录");
+    installDesktop({ GetCatalog, RefreshCatalog });
+    const { hook, showMessage } = setup();
+    await act(() => hook.result.current.loadCatalog("cn"));
+
+    await act(() =>
+      expect(hook.result.current.refreshCatalog()).rejects.toBe("请先暂停监控，再更新目录"),
+    );
+    expect(hook.result.current.catalog).toEqual(again);
+    expect(hook.result.current.catalogLoading).toBe(false);
+    expect(showMessage).not.toHaveBeenCalled();
+  });
+});

@@ -1,7 +1,8 @@
 // A stand-in for the bound object the shells publish, with answers the test
 // controls.
+import { vi } from "vitest";
 
-type Method = (...args: unknown[]) => Promise<unknown>;
+export type Method = (...args: unknown[]) => Promise<unknown>;
 
 export function installDesktop(methods: Record<string, Method>) {
   window.pickwell = { Desktop: methods };
@@ -65,4 +66,21 @@ export function catalogOf(models: string[], provinces: string[] = []) {
       PurchasePath: "",
     })),
   };
+}
+
+// A bound object answering every start-up call; tests override what they watch.
+export function desktopWith<M extends Record<string, Method>>(overrides: M = {} as M) {
+  const methods = {
+    GetSystemNotificationStatus: vi.fn(async () => true),
+    GetState: vi.fn(async () => emptyState),
+    GetAppInfo: vi.fn(async () => appInfo),
+    CheckForUpdates: vi.fn(async () => updateInfo),
+    GetCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
+    RefreshCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
+    OpenDownloads: vi.fn(async () => null),
+    OpenFeedback: vi.fn(async () => null),
+    ...overrides,
+  };
+  installDesktop(methods);
+  return methods;
 }

@@ -1,32 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
-import {
-  appInfo,
-  catalogOf,
-  deferred,
-  emptyState,
-  installDesktop,
-  removeDesktop,
-  updateInfo,
-} from "./fakeDesktop";
-
-// A bound object answering every start-up call; tests override what they watch.
-function desktopWith(overrides: Record<string, (...args: unknown[]) => Promise<unknown>> = {}) {
-  const methods = {
-    GetSystemNotificationStatus: vi.fn(async () => true),
-    GetState: vi.fn(async () => emptyState),
-    GetAppInfo: vi.fn(async () => appInfo),
-    CheckForUpdates: vi.fn(async () => updateInfo),
-    GetCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
-    RefreshCatalog: vi.fn(async () => catalogOf(["iPhone Duo"])),
-    OpenDownloads: vi.fn(async () => null),
-    OpenFeedback: vi.fn(async () => null),
-    ...overrides,
-  };
-  installDesktop(methods);
-  return methods;
-}
+import { deferred, desktopWith, emptyState, removeDesktop } from "./fakeDesktop";
 
 async function settle(ms = 0) {
   await act(async () => {
@@ -49,7 +24,7 @@ describe("page frame", () => {
     expect(screen.getByRole("alert").textContent).toBe("Error: 请在桌面应用中运行");
     expect(screen.queryByText("正在更新产品和门店信息…")).toBeNull();
     expect(screen.getByRole("button", { name: "检查更新" })).toBeTruthy();
-    expect(screen.getByRole("heading").textContent).toBe("阿岚蹲货 2026");
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("阿岚蹲货 2026");
   });
 
   it("polls GetState every 800 ms and skips ticks while one is in flight", async () => {

@@ -161,6 +161,10 @@ class Desktop {
   // Imports the targets and Bark address of a previous-generation settings
   // file the user picks; answers how many targets were new (0 on cancel).
   Result<int> ImportLegacy() EXCLUDES(mu);
+  // The same import from the file's text, for shells without a file dialog
+  // (browser mode hands over what the browser's file chooser read). Refuses a
+  // text over 4 MiB and changes nothing then.
+  Result<int> ImportLegacyText(const std::string& text) EXCLUDES(mu);
 
  private:
   friend class DesktopTestPeer;  // tests reach the internal steps through it
@@ -203,6 +207,9 @@ class Desktop {
   void loadSettings() EXCLUDES(mu);
   void preserveDamagedSettings() EXCLUDES(mu);
   Result<void> saveLocked() REQUIRES(mu);
+  // Merges a previous-generation settings text into the list and the Bark
+  // address and saves, or changes nothing and fails.
+  Result<int> importLegacy(std::string_view text) EXCLUDES(mu);
 
   // Catalogue refresh.
   // What a refresh gives: the filed catalogue, an error, or both.

@@ -26,6 +26,10 @@ constexpr char kSettingsFile[] = "settings.json";
 constexpr char kConfigDirUnavailable[] = "配置目录不可用";
 constexpr char kBarkAddressRefused[] = "请输入 Bark 提供的 HTTPS 推送地址";
 constexpr char kLegacyDialogTitle[] = "选择旧版 user_settings.json";
+// A previous-generation file holds a few dozen items; a page-chosen file far
+// beyond that is the wrong file.
+constexpr size_t kMaxLegacyTextBytes = size_t(4) << 20;
+constexpr char kLegacyTextTooLarge[] = "所选文件超过 4 MiB，不是旧版配置文件";
 
 // The settings file.
 struct SavedSettings {
@@ -291,7 +295,16 @@ Result<int> Desktop::ImportLegacy() {
   if (path->empty()) return 0;  // cancelled
   auto text = ReadFile(*path, kMaxSettingsBytes);
   if (!text) return Fail(text.error());
-  auto legacy = DecodeJson<UserSettings>(*text, "UserSettings");
+  return importLegacy(*text);
+}
+
+Result<int> Desktop::ImportLegacyText(const std::string& text) {
+  if (text.size() > kMaxLegacyTextBytes) return Fail(kLegacyTextTooLarge);
+  return importLegacy(text);
+}
+
+Result<int> Desktop::importLegacy(std::string_view text) {
+  auto legacy = DecodeJson<UserSettings>(text, "UserSettings");
   if (!legacy) return Fail(legacy.error());
   Area area = legacyArea(legacy->selectedArea);
 

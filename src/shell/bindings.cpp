@@ -18,6 +18,7 @@ void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
   d.Bind("EnableSystemNotifications", desktop, &Desktop::EnableSystemNotifications);
   d.Bind("SaveBark", desktop, &Desktop::SaveBark);
   d.Bind("ImportLegacy", desktop, &Desktop::ImportLegacy);
+  d.Bind("ImportLegacyText", desktop, &Desktop::ImportLegacyText);
   d.Bind("GetCatalog", desktop, &Desktop::GetCatalog);
   d.Bind("RefreshCatalog", desktop, &Desktop::RefreshCatalog);
   d.Bind("GetAppInfo", desktop, &Desktop::GetAppInfo);

@@ -18,7 +18,9 @@ namespace pickwell {
 
 namespace {
 
-constexpr size_t kMaxBodyBytes = 1 << 20;
+// The largest argument is a legacy settings text (up to 4 MiB) that JSON
+// escaping can grow up to six times (a control byte becomes \u00XX).
+constexpr size_t kMaxBodyBytes = (size_t(4) << 20) * 6 + 4096;
 
 // The fetch-backed transport of the bound object. The token comes from the
 // address the user opened; it is never written into the served document.
@@ -90,8 +92,9 @@ class BrowserServer {
   BrowserServer(Dispatcher& dispatcher, std::string token)
       : dispatcher_(dispatcher),
         token_(std::move(token)),
-        document_(DocumentWithScript(FindPageFile("/")->data,
-                                     BoundObjectScript(dispatcher.Names(), TransportScript()))) {
+        document_(DocumentWithScript(
+            FindPageFile("/")->data,
+            BoundObjectScript(dispatcher.Names(), PageShell::kBrowser, TransportScript()))) {
     server_.set_payload_max_length(kMaxBodyBytes);
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     server_.Get(".*", handle);

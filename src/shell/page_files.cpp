@@ -43,7 +43,8 @@ const char kSettleAnswerJs[] = R"JS(function (answer, resolve, reject) {
   else reject(answer && typeof answer.error === "string" ? answer.error : String(answer));
 })JS";
 
-std::string BoundObjectScript(const std::vector<std::string>& names, std::string_view transport) {
+std::string BoundObjectScript(const std::vector<std::string>& names, PageShell shell,
+                              std::string_view transport) {
   OrderedJson list = OrderedJson::array();
   for (const std::string& name : names) list.push_back(name);
   std::string script = "(function () {\n  const call = (";
@@ -53,7 +54,10 @@ std::string BoundObjectScript(const std::vector<std::string>& names, std::string
   script +=
       ") desktop[name] = (...args) => call(name, args);\n"
       "  Object.defineProperty(window, \"pickwell\", {\n"
-      "    value: Object.freeze({ Desktop: Object.freeze(desktop) }),\n"
+      "    value: Object.freeze({ Desktop: Object.freeze(desktop), shell: \"";
+  script += shell == PageShell::kBrowser ? "browser" : "window";
+  script +=
+      "\" }),\n"
       "  });\n"
       "})();\n";
   return script;

@@ -28,10 +28,17 @@ struct PageFile {
 // of the built-in set are found, so "..", "%2F" and every other spelling are not.
 std::optional<PageFile> FindPageFile(std::string_view requestPath);
 
-// Publishes window.pickwell.Desktop with one function per name. `transport` is
-// a JavaScript expression giving a function (name, args) → Promise that
-// resolves with the result or rejects with the failure's text.
-std::string BoundObjectScript(const std::vector<std::string>& names, std::string_view transport);
+// Which shell serves the page. The page learns it as window.pickwell.shell
+// ("window" or "browser") and offers what only that shell can do: browser
+// mode has no native file dialog, so the page picks files itself there.
+enum class PageShell { kWindow, kBrowser };
+
+// Publishes window.pickwell.Desktop with one function per name, and
+// window.pickwell.shell. `transport` is a JavaScript expression giving a
+// function (name, args) → Promise that resolves with the result or rejects
+// with the failure's text.
+std::string BoundObjectScript(const std::vector<std::string>& names, PageShell shell,
+                              std::string_view transport);
 
 // The document with `script` run before the page's own scripts.
 std::string DocumentWithScript(std::string_view html, std::string_view script);

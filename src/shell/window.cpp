@@ -248,8 +248,9 @@ class WindowApp : public wxApp {
     if (!webView_) return Failed("no web view backend is available");
     std::string transport = Replace(Replace(kMessageTransport, "%SETTLE%", kSettleAnswerJs),
                                     "%HANDLER%", kMessageHandler);
-    std::string document = DocumentWithScript(FindPageFile("/")->data,
-                                              BoundObjectScript(dispatcher_.Names(), transport));
+    std::string document =
+        DocumentWithScript(FindPageFile("/")->data,
+                           BoundObjectScript(dispatcher_.Names(), PageShell::kWindow, transport));
     webView_->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new PageHandler(document)));
     if (!webView_->Create(frame_, wxID_ANY, wxString(kPageOrigin) + "/")) {
       return Failed("the web view could not be created");

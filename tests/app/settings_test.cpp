@@ -495,6 +495,60 @@ TEST_F(SettingsTest, ImportLegacyFailuresChangeNothing) {
   EXPECT_EQ(ReadSettings(), fileBefore);
 }
 
+// Browser mode hands over the chosen file's text instead of a path: the
+// merge, the answer, the saved file and the failure texts are the file's.
+TEST_F(SettingsTest, ImportLegacyTextMergesExactlyAsTheFile) {
+  const std::string initial = SettingsWith(kStoredTarget, "https://api.day.app/CURRENT");
+  struct Outcome {
+    Result<int> answer;
+    std::string state;
+    std::string file;
+  };
+  auto importWith = [&](const std::function<Result<int>(Desktop&)>& import) {
+    std::filesystem::remove_all(config.Sub("Norvane"));
+    WriteSettings(initial);
+    auto desktop = Start();
+    Result<int> answer = import(*desktop);
+    return Outcome{answer, StateJson(*desktop), ReadSettings()};
+  };
+  auto byFile = [&](const std::string& text) {
+    return importWith([&](Desktop& d) {
+      shell.SetChosenFile(config.Write("legacy.json", text));
+      return d.ImportLegacy();
+    });
+  };
+  auto byText = [&](const std::string& text) {
+    return importWith([&](Desktop& d) { return d.ImportLegacyText(text); });
+  };
+
+  for (const char* text : {kLegacyFile, "{\"listen_items\": ", R"({"bark_notify_url": 1})",
+                           R"({"bark_notify_url": ""})"}) {
+    SCOPED_TRACE(text);
+    Outcome file = byFile(text);
+    Outcome page = byText(text);
+    ASSERT_EQ(page.answer.has_value(), file.answer.has_value());
+    if (file.answer) {
+      EXPECT_EQ(*page.answer, *file.answer);
+    } else {
+      EXPECT_EQ(page.answer.error().message(), file.answer.error().message());
+    }
+    EXPECT_EQ(page.state, file.state);
+    EXPECT_EQ(page.file, file.file);
+  }
+  EXPECT_EQ(byText(kLegacyFile).answer.value_or(-1), 3);  // a (b is its twin), e, f
+
+  // Up to 4 MiB is read; one byte more is refused and changes nothing.
+  std::string padded = "{\"listen_items\": {}}";
+  padded.resize(size_t(4) << 20, ' ');
+  EXPECT_EQ(byText(padded).answer.value_or(-1), 0);
+  Outcome tooLarge = byText(padded + " ");
+  ASSERT_FALSE(tooLarge.answer);
+  EXPECT_EQ(tooLarge.answer.error().message(), "所选文件超过 4 MiB，不是旧版配置文件");
+  EXPECT_EQ(tooLarge.file, initial);
+  EXPECT_THAT(tooLarge.state, HasSubstr("\"barkConfigured\":true"));
+  EXPECT_THAT(tooLarge.state, HasSubstr("cn:R320:MYEV3CH/A"));
+}
+
 // Ways the file system refuses a save, even to root.
 struct SaveFault {
   const char* name;
@@ -550,6 +604,7 @@ TEST_F(SaveFailureTest, EveryOperationPutsBackExactlyWhatItChanged) {
       {"RemoveTarget", [&] { return desktop->RemoveTarget("cn:R320:MYEV3CH/A"); }},
       {"ClearTargets", [&] { return desktop->ClearTargets(); }},
       {"ImportLegacy", [&] { return WithoutValue(desktop->ImportLegacy()); }},
+      {"ImportLegacyText", [&] { return WithoutValue(desktop->ImportLegacyText(kLegacyFile)); }},
   };
   for (const SaveFault& fault : Faults()) {
     for (const auto& [name, operation] : operations) {

@@ -2,47 +2,56 @@
 // process, and Debian's Chromium driven by playwright-core.
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { dataFiles } from "./catalog_fixture.mjs";
+import { startAppleFake, startFakeServer, testAuthority } from "./fakes.mjs";
 
 export const binary =
   process.env.PICKWELL_BINARY ?? path.resolve("../../build/pickwell");
 export const artifacts =
   process.env.PICKWELL_ARTIFACTS ?? path.resolve("../../build/artifacts");
 
-// A loopback stand-in for Apple's store and the statistics service, so the
-// tests never reach the internet: it answers every request with 404 and
-// keeps the paths asked for.
-async function startOutsideServices() {
-  const paths = [];
-  const server = createServer((request, response) => {
-    paths.push(request.url);
-    response.writeHead(404).end();
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    base: `http://127.0.0.1:${server.address().port}`,
-    paths,
-    close: () => new Promise((resolve) => server.close(resolve)),
-  };
-}
-
-// Starts `pickwell --serve` with a fresh configuration folder, the outside
-// services on loopback and an empty PATH folder (so no helper program is
-// started); resolves once it printed its address.
-export async function startServe(extraArgs = []) {
+// Starts `pickwell --serve` with a fresh configuration folder and an empty
+// PATH folder (so no helper program is started); resolves once it printed
+// its address.
+//
+// Options:
+//   endpoints  outside addresses (appleStoreCN, appleStoreGlobal, statistics,
+//              caFile), e.g. from the fakes of fakes.mjs; those not given
+//              point at a plain loopback stand-in that answers 404 to every
+//              request and keeps the paths asked for (`outsidePaths`)
+//   files      relative path → text (or JSON value), written under the
+//              program's working directory before it starts, e.g. the data
+//              file "data/product/product_data_sg.json"
+//   args       extra command-line arguments
+export async function startServe({
+  endpoints = {},
+  files = {},
+  args = [],
+} = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "pickwell-e2e-"));
   mkdirSync(path.join(dir, "bin"));
-  const outside = await startOutsideServices();
-  const endpoints = path.join(dir, "endpoints.json");
+  const work = path.join(dir, "work");
+  for (const [name, content] of Object.entries(files)) {
+    const file = path.join(work, name);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(
+      file,
+      typeof content === "string" ? content : JSON.stringify(content),
+    );
+  }
+  mkdirSync(work, { recursive: true });
+  const outside = await startFakeServer({ https: false });
+  const endpointsFile = path.join(dir, "endpoints.json");
   writeFileSync(
-    endpoints,
+    endpointsFile,
     JSON.stringify({
       appleStoreCN: outside.base,
       appleStoreGlobal: outside.base,
       statistics: outside.base,
+      ...endpoints,
     }),
   );
   const child = spawn(
@@ -52,10 +61,11 @@ export async function startServe(extraArgs = []) {
       "--config-dir",
       path.join(dir, "config"),
       "--endpoints",
-      endpoints,
-      ...extraArgs,
+      endpointsFile,
+      ...args,
     ],
     {
+      cwd: work,
       env: { ...process.env, PATH: path.join(dir, "bin") },
       stdio: ["ignore", "pipe", "pipe"],
     },
@@ -86,10 +96,38 @@ export async function startServe(extraArgs = []) {
     await outside.close();
     throw error;
   });
+  const address = new URL(url);
   return {
     url,
     stderr: () => stderr,
-    outsidePaths: outside.paths,
+    // The only folder on pickwell's PATH: a test may put helper programs
+    // (notify-send) there while it runs.
+    bin: path.join(dir, "bin"),
+    settingsFile: path.join(
+      dir,
+      "config",
+      "Norvane",
+      "Dunhuo2",
+      "settings.json",
+    ),
+    // Calls a bound operation over the bridge: resolves with its result,
+    // rejects with the failure's text.
+    async call(name, ...args) {
+      const response = await fetch(new URL(`/bridge/${name}`, address), {
+        method: "POST",
+        headers: {
+          Authorization: `Bearer ${address.searchParams.get("token")}`,
+        },
+        body: JSON.stringify(args),
+      });
+      if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+      const answer = await response.json();
+      if ("error" in answer) throw new Error(answer.error);
+      return answer.result;
+    },
+    get outsidePaths() {
+      return outside.requests.map((request) => request.path);
+    },
     async stop() {
       const exited = new Promise((resolve) => child.on("exit", resolve));
       child.kill("SIGTERM");
@@ -99,6 +137,24 @@ export async function startServe(extraArgs = []) {
       return code;
     },
   };
+}
+
+// `pickwell --serve` against a fresh HTTPS Apple fake (both store
+// addresses, the test authority trusted) with the fixture catalogue in its
+// working directory; `options` go on to startServe. Stop both when done.
+export async function startServeWithApple(options = {}) {
+  const apple = await startAppleFake();
+  const served = await startServe({
+    files: dataFiles,
+    ...options,
+    endpoints: {
+      appleStoreCN: apple.base,
+      appleStoreGlobal: apple.base,
+      caFile: testAuthority().caFile,
+      ...options.endpoints,
+    },
+  });
+  return { apple, served };
 }
 
 export async function launchChromium() {

@@ -76,12 +76,26 @@ def wait_for(lines, wanted, seen):
         seen.append(line)
 
 
+def only_colour(crop, colour):
+    """convert arguments that keep `crop` (WxH+X+Y) and paint the pixels of
+    `colour` (within a small fuzz) white and every other pixel black."""
+    return ["-crop", crop, "+repage", "-fuzz", "4%", "-fill", "black", "+opaque", colour,
+            "-fill", "white", "-opaque", colour]
+
+
+def close_window(app, lines, seen):
+    """SIGTERM closes the window through the shut-down hook, exit status 0."""
+    app.send_signal(signal.SIGTERM)
+    wait_for(lines, {"shutdown"}, seen)
+    status = app.wait(timeout=TIMEOUT)
+    if status != 0:
+        sys.exit(f"pickwell exited with {status}")
+
+
 def count_colour(image, crop, colour):
     """Pixels of `colour` (within a small fuzz) inside `crop` (WxH+X+Y)."""
     out = subprocess.run(
-        ["convert", image, "-crop", crop, "+repage", "-fuzz", "4%", "-fill", "white",
-         "-opaque", colour, "-fill", "black", "+opaque", "white", "-format",
-         "%[fx:mean*w*h]", "info:"],
+        ["convert", image, *only_colour(crop, colour), "-format", "%[fx:mean*w*h]", "info:"],
         check=True, capture_output=True, text=True).stdout
     return float(out)
 
@@ -111,25 +125,21 @@ def main():
                                  "bridge GetAppInfo " + APP_INFO}, seen)
                 # With no window manager the window sits at the top left: the
                 # avatar (accent colour) is in the header's left corner and
-                # the page background fills the workspace. The web view may
+                # the page background fills the title bar strip. The web view may
                 # paint a while after the page has loaded on a busy machine.
                 deadline = time.monotonic() + TIMEOUT
                 while True:
                     subprocess.run(["import", "-display", display, "-window", "root", shot],
                                    check=True)
                     avatar = count_colour(shot, "120x140+0+0", "#fe6043")
-                    page = count_colour(shot, "400x300+300+250", "#ebebeb")
-                    if avatar >= 300 and page >= 100000:
+                    page = count_colour(shot, "600x25+200+5", "#ebebeb")
+                    if avatar >= 300 and page >= 12000:
                         break
                     if time.monotonic() > deadline:
                         sys.exit(f"header not seen in {shot}: {avatar} avatar, {page} page pixels")
                     time.sleep(1)
 
-                app.send_signal(signal.SIGTERM)
-                wait_for(lines, {"shutdown"}, seen)
-                status = app.wait(timeout=TIMEOUT)
-                if status != 0:
-                    sys.exit(f"pickwell exited with {status}")
+                close_window(app, lines, seen)
             finally:
                 if app.poll() is None:
                     app.kill()
