@@ -1,6 +1,7 @@
 import { Plus } from "lucide-react";
 import { useId, useState, type FormEvent } from "react";
 import { callDesktop } from "../bridge";
+import { addedMessage } from "../monitor/status";
 import type { Page } from "../page";
 import { checkPartNumber, suffixText } from "../partNumber";
 import "./AddByPartNumber.css";
@@ -32,7 +33,7 @@ export function AddByPartNumber({ page, storeNumbers }: { page: Page; storeNumbe
         storeNumbers,
         checked.code,
       );
-      page.showMessage(added ? `已添加 ${added} 项监控` : "监控项已存在，无需重复添加");
+      page.showMessage(addedMessage(added));
       setText("");
     });
   };
