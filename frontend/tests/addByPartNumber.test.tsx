@@ -54,6 +54,7 @@ function pageWith(overrides: Partial<Page> = {}): Page {
     setOpen: () => {},
     notifications: false,
     setNotifications: () => {},
+    checkNotifications: () => {},
     message: null,
     barkEntry: "",
     setBarkEntry: () => {},
@@ -65,6 +66,7 @@ function pageWith(overrides: Partial<Page> = {}): Page {
     runAction: async (action) => action(),
     refreshState: async () => {},
     loadCatalog: async () => {},
+    refreshCatalog: async () => {},
     checkForUpdates: async () => {},
     ...overrides,
   };
