@@ -16,6 +16,7 @@
 //     "查询中" and then to "暂无库存" every few polls.
 // Printed per window: rows, polls, script + layout + style time per poll
 // (the page also re-renders on its 1 s clock tick; that time is included),
+// the part of the script time spent in the page's own code (CPU profile),
 // and the JS heap after a garbage collection; and, for scale, what decoding
 // one state answer costs (the bridge hands the page the whole state, so
 // every poll pays it) and the machine's load. Goal: under 16 ms per poll at
@@ -106,11 +107,29 @@ try {
     const { metrics: list } = await cdp.send("Performance.getMetrics");
     return Object.fromEntries(list.map((m) => [m.name, m.value]));
   };
+  // Self time of the page's own script (assets/index.js) in a CPU profile,
+  // apart from the browser's work of fetching and decoding each answer.
+  await cdp.send("Profiler.enable");
+  const pageScriptMs = (profile) => {
+    const ownNodes = new Set(
+      profile.nodes
+        .filter((node) => node.callFrame.url.endsWith("/assets/index.js"))
+        .map((node) => node.id),
+    );
+    let us = 0;
+    profile.samples.forEach((id, i) => {
+      if (ownNodes.has(id)) us += profile.timeDeltas[i] ?? 0;
+    });
+    return us / 1000;
+  };
+
   const measure = async (label) => {
     await cdp.send("HeapProfiler.collectGarbage");
     const before = await metrics();
     const pollsBefore = polls;
+    await cdp.send("Profiler.start");
     await new Promise((r) => setTimeout(r, seconds * 1000));
+    const { profile } = await cdp.send("Profiler.stop");
     await cdp.send("HeapProfiler.collectGarbage");
     const after = await metrics();
     const n = polls - pollsBefore;
@@ -120,8 +139,10 @@ try {
     console.log(
       `${label}: ${rows} rows, ${n} polls in ${seconds} s: ` +
         `${(script + layout).toFixed(2)} ms script + layout per poll ` +
-        `(script ${script.toFixed(2)}, layout + style ${layout.toFixed(2)}; ` +
-        `main thread on CPU ${ms("ThreadTime").toFixed(2)} ms); ` +
+        `(script ${script.toFixed(2)}, of which the page's own code ` +
+        `${(pageScriptMs(profile) / n).toFixed(2)}; ` +
+        `layout + style ${layout.toFixed(2)}; ` +
+        `main thread on CPU ${ms("ThreadTime").toFixed(2)}); ` +
         `JS heap ${(after.JSHeapUsedSize / 2 ** 20).toFixed(1)} MiB`,
     );
   };

@@ -11,6 +11,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   libcurl4-openssl-dev nlohmann-json3-dev libfmt-dev libre2-dev libssl-dev
   libcpp-httplib-dev libwxgtk-webview3.2-dev libsimdjson-dev
+  # the statistics service's stores (PostgreSQL's server for its tests)
+  libsqlite3-dev libpq-dev postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 tzdata ca-certificates
   # browser tests

@@ -66,13 +66,15 @@ TEST_F(BrowserModeTest, RefusalsHaveTheirStatus) {
     int status;
   };
   const std::string token = served->token();
+  // Same length, one digit off (whatever the token's first digit is).
+  const std::string wrongToken = (token[0] == '0' ? "1" : "0") + token.substr(1);
   const std::vector<Case> cases = {
       {"no token", "POST", "/bridge/GetAppInfo", "[]", {}, 401},
       {"wrong token",
        "POST",
        "/bridge/GetAppInfo",
        "[]",
-       {{"Authorization", "Bearer 00" + token.substr(2)}},
+       {{"Authorization", "Bearer " + wrongToken}},
        401},
       {"token prefix",
        "POST",

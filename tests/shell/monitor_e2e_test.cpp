@@ -2,7 +2,6 @@
 // bridge, against HTTPS fakes of the Apple store, Bark and the statistics
 // service.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "base/json.h"
+#include "support/bridge_client.h"
 #include "support/fake_server.h"
 #include "support/pickwell_process.h"
 #include "support/temp_dir.h"
@@ -33,40 +33,6 @@ std::string PickupAnswer(const std::string& store, const std::string& display) {
   return R"({"body":{"stores":[{"storeNumber":")" + store + R"(","partsAvailability":{")" + kPart +
          R"(":{"pickupDisplay":")" + display + R"("}}}]}})";
 }
-
-class Bridge {
- public:
-  explicit Bridge(const ServedPickwell& served) : served_(served) {}
-  // The result of operation `name`; fails the test on an error answer.
-  Json Call(const std::string& name, const std::string& args = "[]") {
-    httplib::Client client("127.0.0.1", served_.port());
-    client.set_read_timeout(std::chrono::seconds(30));
-    auto res = client.Post("/bridge/" + name, {{"Authorization", "Bearer " + served_.token()}},
-                           args, "application/json");
-    if (!res || res->status != 200) {
-      ADD_FAILURE() << name << ": no answer";
-      return nullptr;
-    }
-    Json answer = ParseJson(res->body).value();
-    EXPECT_FALSE(answer.contains("error")) << name << ": " << res->body;
-    return answer["result"];
-  }
-  // Polls the state until `ready` holds (bounded in real time).
-  template <typename Ready>
-  Json AwaitState(Ready ready) {
-    auto until = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < until) {
-      Json state = Call("GetState");
-      if (ready(state)) return state;
-      std::this_thread::sleep_for(20ms);
-    }
-    ADD_FAILURE() << "the state never got there: " << Call("GetState").dump();
-    return nullptr;
-  }
-
- private:
-  const ServedPickwell& served_;
-};
 
 TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   FakeServer apple, bark, statistics;
@@ -103,7 +69,7 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
             R"({"area_code":"cn","cache_format":2,"products":{"Test Phone":[{"Model":"Test Phone",
                 "Capacity":"256GB","Color":"银色","Code":"MT001CH/A","Type":"iphoneduo"}]}})");
   ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints, "--config-dir", dir.path()});
-  Bridge bridge(served);
+  testing::BridgeClient bridge(served);
 
   bridge.Call("SaveBark", DumpJson(OrderedJson::array({bark.BaseURL() + "/push/KEY"})));
   EXPECT_EQ(bridge.Call("AddTargetsByPartNumber", R"(["cn", ["R320", "R683"], " mt001ch/a"])"), 2);

@@ -112,53 +112,60 @@ ProgramRun RunProgramToEnd(const std::string& binary, const std::vector<std::str
   return run;
 }
 
-ServedPickwell::ServedPickwell(const std::string& binary,
-                               const std::vector<std::string>& extraArgs) {
+ServedProgram::ServedProgram(const std::string& binary, const std::vector<std::string>& args,
+                             const std::regex& expectedLine) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args{"--serve", "--config-dir", dir_.Sub("config")};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   pid_ = Start(binary, args, {}, dir_, pipeFds[1]);
   close(pipeFds[1]);
 
-  // The first line of standard output is the address; wait for it generously.
-  std::string line;
+  // The first line of standard output says the program is ready; wait for it generously.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (firstLine_.find('\n') == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     pollfd p{pipeFds[0], POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[256];
     ssize_t n = read(pipeFds[0], buf, sizeof buf);
     if (n <= 0) break;
-    line.append(buf, static_cast<size_t>(n));
+    firstLine_.append(buf, static_cast<size_t>(n));
   }
   close(pipeFds[0]);
-  std::smatch m;
-  static const std::regex kLine(R"(^(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))\n$)");
-  if (!std::regex_match(line, m, kLine)) {
+  if (!std::regex_match(firstLine_, line_, expectedLine)) {
     Stop();
-    throw std::runtime_error("unexpected first line from pickwell --serve: '" + line +
+    throw std::runtime_error("unexpected first line from " + binary + ": '" + firstLine_ +
                              "', stderr: " + Stderr());
   }
-  url_ = m[1];
-  port_ = std::stoi(m[2]);
-  token_ = m[3];
 }
 
-ServedPickwell::~ServedPickwell() {
+ServedProgram::~ServedProgram() {
   Stop();
 }
 
-std::string ServedPickwell::Stderr() const {
+std::string ServedProgram::Stderr() const {
   return ReadAll(dir_.Sub("stderr"));
 }
 
-int ServedPickwell::Stop(int signal) {
+int ServedProgram::Stop(int signal) {
   if (pid_ < 0) return -1;
   kill(pid_, signal);
   int status = Wait(pid_, std::chrono::seconds(30));
   pid_ = -1;
   return status;
+}
+
+ServedPickwell::ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs)
+    : program_(
+          binary,
+          [&] {
+            std::vector<std::string> args{"--serve", "--config-dir", configDir_.Sub("config")};
+            args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+            return args;
+          }(),
+          std::regex(R"(^(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))\n$)")) {
+  url_ = program_.line()[1];
+  port_ = std::stoi(program_.line()[2]);
+  token_ = program_.line()[3];
 }
 
 }  // namespace pickwell::testing

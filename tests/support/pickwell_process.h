@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,17 +34,20 @@ ProgramRun RunProgramToEnd(const std::string& binary, const std::vector<std::str
                            const EnvChanges& env = {},
                            std::chrono::seconds timeout = std::chrono::seconds(60));
 
-// `binary --serve ...` running until Stop or destruction.
-class ServedPickwell {
+// A server program that announces itself with one line on standard output,
+// running until Stop or destruction.
+class ServedProgram {
  public:
-  ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {});
-  ~ServedPickwell();
-  ServedPickwell(const ServedPickwell&) = delete;
-  ServedPickwell& operator=(const ServedPickwell&) = delete;
+  // Starts `binary` with `args` and waits for its first line; throws when the
+  // line does not come or does not match `expectedLine`.
+  ServedProgram(const std::string& binary, const std::vector<std::string>& args,
+                const std::regex& expectedLine);
+  ~ServedProgram();
+  ServedProgram(const ServedProgram&) = delete;
+  ServedProgram& operator=(const ServedProgram&) = delete;
 
-  const std::string& url() const { return url_; }  // the printed line
-  int port() const { return port_; }
-  const std::string& token() const { return token_; }
+  // The groups of `expectedLine` in the first line (0: the whole line).
+  const std::smatch& line() const { return line_; }
   // Everything written on standard error so far.
   std::string Stderr() const;
   // Sends `signal` and waits; the exit status (-1 when killed after a timeout).
@@ -52,6 +56,28 @@ class ServedPickwell {
  private:
   TempDir dir_;
   pid_t pid_ = -1;
+  std::string firstLine_;
+  std::smatch line_;  // points into firstLine_
+};
+
+// `binary --serve ...` running until Stop or destruction.
+class ServedPickwell {
+ public:
+  ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {});
+  ServedPickwell(const ServedPickwell&) = delete;
+  ServedPickwell& operator=(const ServedPickwell&) = delete;
+
+  const std::string& url() const { return url_; }  // the printed line
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+  // Everything written on standard error so far.
+  std::string Stderr() const { return program_.Stderr(); }
+  // Sends `signal` and waits; the exit status (-1 when killed after a timeout).
+  int Stop(int signal = SIGTERM) { return program_.Stop(signal); }
+
+ private:
+  TempDir configDir_;
+  ServedProgram program_;
   std::string url_;
   int port_ = 0;
   std::string token_;

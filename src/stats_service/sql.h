@@ -1,0 +1,67 @@
+// The SQL both engines run, written once with PostgreSQL's numbered
+// parameters ($1, $2, ...); SQLite reads them after SqliteParameters.
+//
+// Every outside value travels as a bound parameter: the filters of a query are
+// "($n = '' OR column = $n)", so one prepared statement serves every filter
+// combination.
+//
+// Thread safety: constants and pure functions.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace pickwell::stats_service::sql {
+
+inline constexpr const char kCreateVersionTable[] =
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
+inline constexpr const char kReadVersion[] = "SELECT coalesce(max(version), 0) FROM schema_version";
+inline constexpr const char kClearVersion[] = "DELETE FROM schema_version";
+inline constexpr const char kWriteVersion[] = "INSERT INTO schema_version (version) VALUES ($1)";
+
+// Parameters: the ten members of the record, then the dedupe minute.
+inline constexpr const char kInsert[] =
+    "INSERT INTO observations (area, province, city, store_number, store_name, model, capacity, "
+    "color, sku, detected_at, detected_minute) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+    "$11) ON CONFLICT DO NOTHING";
+
+// The finds of a range that pass the filters. Parameters: from, to, area,
+// model, capacity, color, city.
+#define PICKWELL_STATS_MATCHING                                                            \
+  " FROM observations WHERE detected_at >= $1 AND detected_at < $2"                        \
+  " AND ($3 = '' OR area = $3) AND ($4 = '' OR model = $4) AND ($5 = '' OR capacity = $5)" \
+  " AND ($6 = '' OR color = $6) AND ($7 = '' OR city = $7)"
+
+// Grouped by the server, columns as in Tally (PostgreSQL).
+inline constexpr const char kCount[] =
+    "SELECT (detected_at + 28800) / 3600 % 24, area, city, store_number, store_name, model, "
+    "capacity, color, count(*), max(detected_at)" PICKWELL_STATS_MATCHING
+    " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8";
+
+// The rows themselves, grouped by the caller (SQLite: a hash table in the
+// process beats SQLite's sorting GROUP BY several times over on a day's rows).
+inline constexpr const char kScan[] =
+    "SELECT detected_at, area, city, store_number, store_name, model, capacity, "
+    "color" PICKWELL_STATS_MATCHING;
+
+#undef PICKWELL_STATS_MATCHING
+
+// Parameters: from, to.
+inline constexpr const char kProductsSeen[] =
+    "SELECT DISTINCT area, model, capacity, color FROM observations "
+    "WHERE detected_at >= $1 AND detected_at < $2";
+
+// Brings a schema at version `current` (0: none yet) to the latest by running
+// the missing steps through `exec`; the new version is returned for the caller
+// to record in the same transaction. A newer schema than this build knows is
+// refused, so an old service never writes into a database it does not
+// understand.
+Result<int> MigrateSchema(int current, const std::function<Result<void>(const std::string&)>& exec);
+
+// "$1" → "?1": the same numbered parameters in SQLite's spelling.
+std::string SqliteParameters(std::string_view statement);
+
+}  // namespace pickwell::stats_service::sql
