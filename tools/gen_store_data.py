@@ -18,59 +18,44 @@ import os
 UPDATE_TIME = "2025-01-27 12:00:00"
 HK_UPDATE_TIME = "2025-09-10 22:05:05"
 
+# Every store number here is listed, with its source, in
+# tests/catalog/shipped_facts.json; a postal code is filled in only where it is
+# known (the mainland and Japan ask Apple by postal code when there is one).
+
 # Mainland China, in catalogue order. The first rows carry province, city and
 # district in the store table; the rest only the name.
 #   number, table city, store name, province, city, district, postal code
 CN_FULL = [
-    ("R320", "北京", "三里屯", "北京", "北京", "朝阳区", "100027"),
-    ("R388", "北京", "西单大悦城", "北京", "北京", "西城区", "100032"),
-    ("R448", "北京", "王府井", "北京", "北京", "东城区", "100006"),
-    ("R479", "北京", "华贸购物中心", "北京", "北京", "朝阳区", "100025"),
-    ("R645", "北京", "朝阳大悦城", "北京", "北京", "朝阳区", ""),
-    ("R359", "上海", "南京东路", "上海", "上海", "黄浦区", "200001"),
-    ("R389", "上海", "浦东", "上海", "上海", "浦东新区", "200120"),
-    ("R390", "上海", "香港广场", "上海", "上海", "黄浦区", "200021"),
-    ("R401", "上海", "上海环贸 iapm", "上海", "上海", "徐汇区", "200031"),
-    ("R581", "上海", "五角场", "上海", "上海", "杨浦区", "200433"),
-    ("R683", "上海", "环球港", "上海", "上海", "普陀区", "200062"),
-    ("R705", "上海", "七宝", "上海", "上海", "闵行区", "201101"),
-    ("R465", "深圳", "益田假日广场", "广东", "深圳", "南山区", "518053"),
-    ("R471", "杭州", "西湖", "浙江", "杭州", "上城区", ""),
-    ("R531", "杭州", "万象城", "浙江", "杭州", "上城区", ""),
-    ("R476", "重庆", "北城天街", "重庆", "重庆", "江北区", ""),
-    ("R480", "重庆", "解放碑", "重庆", "重庆", "渝中区", "400010"),
-    ("R573", "重庆", "万象城", "重庆", "重庆", "九龙坡区", ""),
+    ("R320", "北京", "三里屯", "北京", "北京", "朝阳区", ""),
+    ("R465", "深圳", "益田假日广场", "广东", "深圳", "南山区", ""),
 ]
 #   number, table city, store name, province, city, postal code
 CN_NAME_ONLY = [
     ("R506", "成都", "万象城", "四川", "成都", ""),
-    ("R580", "成都", "太古里", "四川", "成都", ""),
+    ("R683", "上海", "环球港", "上海", "上海", "200062"),
 ]
 
 # Hong Kong: table name, table district and street; Apple's English name and
 # area for the data text.
 HK = [
     ("R428", "IFC Mall", "中環", "金融街", "ifc mall", "Central"),
-    ("R409", "Causeway Bay", "銅鑼灣", "軒尼詩道", "Causeway Bay", "Causeway Bay"),
-    ("R485", "Festival Walk", "九龍塘", "達之路", "Festival Walk", "Kowloon Tong"),
-    ("R499", "Canton Road", "尖沙咀", "廣東道", "Canton Road", "Tsim Sha Tsui"),
-    ("R610", "New Town Plaza", "沙田", "沙田正街", "New Town Plaza", "Sha Tin"),
 ]
 
-# Japan: table city, name, prefecture, ward, neighbourhood; then the data
-# text's city, name, prefecture and postal code.
+# Japan: table city, name, prefecture, ward, neighbourhood. Japan is asked by
+# postal code, so only stores whose postal code is known get a data text row:
+# the data text's city, name, prefecture and postal code, or None.
 JP = [
-    ("R119", "东京", "银座", "東京都", "中央区", "銀座", "Chuo-ku", "Ginza", "Tokyo", "104-0061"),
+    ("R079", "东京", "银座", "東京都", "中央区", "銀座", None),
     ("R718", "东京", "丸之内", "東京都", "千代田区", "丸の内",
-     "Chiyoda-ku", "Marunouchi", "Tokyo", "100-0005"),
+     ("Chiyoda-ku", "Marunouchi", "Tokyo", "100-0005")),
 ]
 
 SG = [("R360", "新加坡-乌节路"), ("R606", "新加坡-滨海湾金沙"), ("R673", "新加坡-Jewel")]
 
 # Name-only table rows and data text rows (city, name, state, postal code).
-US = [("R001", "纽约-第五大道", "New York", "Fifth Avenue", "NY", "10153")]
-UK = [("R092", "伦敦-Regent Street", "London", "Regent Street", "London", "W1B 2EL")]
-AU = [("R252", "悉尼-George Street", "Sydney", "George Street", "New South Wales", "2000")]
+US = [("R095", "纽约-第五大道", "New York", "Fifth Avenue", "New York", "")]
+UK = [("R092", "伦敦-Regent Street", "London", "Regent Street", "London", "")]
+AU = [("R252", "悉尼-George Street", "Sydney", "George Street", "New South Wales", "")]
 
 
 def store(number, name, province="", city="", district=""):
@@ -83,7 +68,7 @@ def table():
         "zh_CN": [store(n, f"{tc}-{name}", p, c, d) for n, tc, name, p, c, d, _ in CN_FULL]
         + [store(n, f"{tc}-{name}") for n, tc, name, *_ in CN_NAME_ONLY],
         "zh_HK": [store(n, f"香港-{name}", "香港", c, d) for n, name, c, d, *_ in HK],
-        "ja_JP": [store(n, f"{tc}-{name}", p, c, d) for n, tc, name, p, c, d, *_ in JP],
+        "ja_JP": [store(n, f"{tc}-{name}", p, c, d) for n, tc, name, p, c, d, _ in JP],
         "en_SG": [store(n, name) for n, name in SG],
         "en_US": [store(n, name) for n, name, *_ in US],
         "en_GB": [store(n, name) for n, name, *_ in UK],
@@ -102,8 +87,8 @@ def texts():
     return {
         "cn": (UPDATE_TIME, cn),
         "hk": (HK_UPDATE_TIME, [store(n, name, "", city) for n, _, _, _, name, city in HK]),
-        "jp": (UPDATE_TIME, [store(n, f"{city}-{name}", pref, city, postal)
-                             for n, *_, city, name, pref, postal in JP]),
+        "jp": (UPDATE_TIME, [store(n, f"{row[0]}-{row[1]}", row[2], row[0], row[3])
+                             for n, *_, row in JP if row]),
         "us": (UPDATE_TIME, imported(US)),
         "uk": (UPDATE_TIME, imported(UK)),
         "au": (UPDATE_TIME, imported(AU)),

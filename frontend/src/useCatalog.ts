@@ -28,6 +28,19 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
     setSelection(defaultSelection(forArea, installed));
   }, []);
 
+  // Installs a refreshed catalogue and keeps the selection, unless it holds
+  // no product (there was none to pick): then the product part of the new
+  // catalogue's defaults fills it in, and the stores stay as they were.
+  const installRefreshed = useCallback((forArea: string, answer: Catalog) => {
+    const installed = normalizeCatalog(answer);
+    setCatalog(installed);
+    setSelection((current) => {
+      if (current.code !== "") return current;
+      const { model, capacity, code } = defaultSelection(forArea, installed);
+      return { ...current, model, capacity, code };
+    });
+  }, []);
+
   const loadCatalog = useCallback(
     async (forArea: string) => {
       const n = ++catalogSequence.current;
@@ -48,13 +61,13 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
           if (!newest()) return;
           const again = await callDesktop<Catalog>("GetCatalog", forArea);
           if (!newest()) return;
-          setCatalog(normalizeCatalog(again));
+          installRefreshed(forArea, again);
           showMessage(`更新未全部完成，已保留本地目录：${errorText(refreshError)}`, true);
           return;
         }
         if (!newest()) return;
         refreshedAreas.current.add(forArea);
-        setCatalog(normalizeCatalog(refreshed)); // the selection stays as it was
+        installRefreshed(forArea, refreshed);
       } catch (error) {
         if (newest()) showMessage(errorText(error), true);
       } finally {
@@ -64,12 +77,12 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
         }
       }
     },
-    [alive, applyCatalog, showMessage],
+    [alive, applyCatalog, installRefreshed, showMessage],
   );
 
   // The "更新目录" button: covers the window, refreshes the current area and
-  // keeps the selection, the load numbers and the refreshed areas as they
-  // are. A failed refresh still puts the local catalogue back on screen and
+  // keeps the selection (filling in an empty product), the load numbers and
+  // the refreshed areas as they are. A failed refresh still puts the local catalogue back on screen and
   // then fails with the refresh's error (or the local load's, if that fails
   // too).
   const refreshCatalog = useCallback(async () => {
@@ -80,16 +93,16 @@ export function useCatalog(showMessage: (text: string, error?: boolean) => void)
         refreshed = await callDesktop<Catalog>("RefreshCatalog", area);
       } catch (refreshError) {
         const local = await callDesktop<Catalog>("GetCatalog", area);
-        if (alive.current) setCatalog(normalizeCatalog(local));
+        if (alive.current) installRefreshed(area, local);
         throw refreshError;
       }
       if (!alive.current) return;
-      setCatalog(normalizeCatalog(refreshed));
+      installRefreshed(area, refreshed);
       showMessage("产品和门店信息已增量更新");
     } finally {
       if (alive.current) setCatalogLoading(false);
     }
-  }, [alive, area, showMessage]);
+  }, [alive, area, installRefreshed, showMessage]);
 
   return {
     catalog,

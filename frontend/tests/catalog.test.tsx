@@ -31,6 +31,38 @@ describe("catalogue load", () => {
     expect(showMessage).not.toHaveBeenCalled();
   });
 
+  it("selects the refreshed defaults when the local catalogue had no product", async () => {
+    const GetCatalog = vi.fn(async () => catalogOf([], ["广东"]));
+    const RefreshCatalog = vi.fn(async () => catalogOf(["iPhone Duo"], ["广东"]));
+    installDesktop({ GetCatalog, RefreshCatalog });
+    const { hook } = setup();
+
+    await act(() => hook.result.current.loadCatalog("cn"));
+    expect(hook.result.current.selection).toMatchObject({
+      model: "iPhone Duo",
+      code: "CODE0",
+      province: "广东",
+    });
+  });
+
+  it("fills an empty product in on the manual refresh and keeps the chosen stores", async () => {
+    const GetCatalog = vi.fn(async () => catalogOf([], ["广东", "上海"]));
+    const RefreshCatalog = vi
+      .fn()
+      .mockRejectedValueOnce("产品：no current products found for area cn")
+      .mockResolvedValue(catalogOf(["iPhone Duo"], ["广东", "上海"]));
+    installDesktop({ GetCatalog, RefreshCatalog });
+    const { hook } = setup();
+
+    await act(() => hook.result.current.loadCatalog("cn"));
+    expect(hook.result.current.selection.code).toBe("");
+    act(() =>
+      hook.result.current.setSelection({ ...hook.result.current.selection, province: "上海" }),
+    );
+    await act(() => hook.result.current.refreshCatalog());
+    expect(hook.result.current.selection).toMatchObject({ code: "CODE0", province: "上海" });
+  });
+
   it("keeps the local catalogue when the refresh fails, and tries again next time", async () => {
     const first = catalogOf(["iPhone 17"]);
     const second = catalogOf(["iPhone 17", "iPhone Air"]);

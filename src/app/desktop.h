@@ -122,6 +122,13 @@ class Desktop {
   // many were new. All or nothing: a failure adds none.
   Result<int> AddTargets(const std::string& areaCode, const std::vector<std::string>& storeNumbers,
                          const std::string& partNumber) EXCLUDES(mu, catalogMu);
+  // The same for a part number the person typed instead of picking it: the
+  // code must be one of the area's (ParsePartNumber); a part the catalogue
+  // does not know gets a product record with the code as its title and no
+  // type, which a later refresh replaces once it finds the part.
+  Result<int> AddTargetsByPartNumber(const std::string& areaCode,
+                                     const std::vector<std::string>& storeNumbers,
+                                     const std::string& partNumber) EXCLUDES(mu, catalogMu);
   // Removes every target with the id; an unknown id is no failure.
   Result<void> RemoveTarget(const std::string& id) EXCLUDES(mu);
   Result<void> ClearTargets() EXCLUDES(mu);
@@ -184,6 +191,15 @@ class Desktop {
   // Appends the candidates whose ids are not in the list yet (nor earlier
   // among the candidates); answers how many.
   int appendNewTargetsLocked(std::vector<Target> candidates) REQUIRES(mu);
+  // The common end of AddTargets and AddTargetsByPartNumber: one target of
+  // `product` per store number of the catalogue, appended and saved.
+  Result<int> addTargets(const Catalog& catalog, const std::string& areaCode,
+                         const std::vector<std::string>& storeNumbers, const Product& product)
+      EXCLUDES(mu);
+  // Gives targets of the area that carry only their part number the
+  // catalogue's record of that part, and saves; skipped while monitoring runs.
+  void adoptCatalogProducts(const std::string& areaCode, const std::vector<ProductInfo>& products)
+      EXCLUDES(mu);
 
   // Monitoring.
   // The monitoring loop of session `session`; ends with the context.

@@ -15,15 +15,13 @@ Result<Catalog> Desktop::GetCatalog(const std::string& areaCode) {
   // A cache from the last refresh beats the data files and built-in data, and
   // also stands in when they fail.
   Result<ProductData> products = LoadProductData(areaCode, dataFolders);
-  if (!settingsPath.empty()) {
-    if (auto cached = ReadProductCache(settingsPath, areaCode)) products = std::move(*cached);
-  }
+  CatalogCache cached;
+  if (!settingsPath.empty()) cached = ReadCatalogCache(settingsPath, areaCode);
+  if (cached.products) products = std::move(*cached.products);
   if (!products) return Fail(products.error());
 
   std::vector<Store> stores = storeService.ByArea(*area, dataFolders);
-  if (!settingsPath.empty()) {
-    if (auto cached = ReadStoreCache(settingsPath, areaCode)) stores = mergeStores(stores, *cached);
-  }
+  if (cached.stores) stores = mergeStores(stores, *cached.stores);
 
   Catalog assembled{SupportedAreas(), std::move(stores), catalogProducts(products->Products)};
   catalog[areaCode] = assembled;

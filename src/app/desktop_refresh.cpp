@@ -3,6 +3,7 @@
 
 #include "app/desktop.h"
 #include "catalog/areas.h"
+#include "catalog/catalog_cache.h"
 #include "catalog/product_refresh.h"
 #include "catalog/store_directory.h"
 
@@ -46,6 +47,7 @@ Desktop::CatalogRefresh Desktop::refreshCatalog(const std::string& areaCode) {
     MutexLock lock(catalogMu);
     catalog[areaCode] = refreshed;
   }
+  if (fetchedProducts) adoptCatalogProducts(areaCode, refreshed.Products);
 
   std::vector<Error> failures;
   if (!fetchedProducts) failures.push_back(Errorf("产品：%w", fetchedProducts.error()));

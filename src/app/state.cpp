@@ -7,6 +7,19 @@ std::string targetID(const std::string& areaCode, const std::string& storeNumber
   return areaCode + ":" + storeNumber + ":" + partNumber;
 }
 
+Product ProductOf(const ProductInfo& info) {
+  return Product{info.Model + " " + info.Capacity + " " + info.Color, info.Type, info.Code,
+                 info.PurchasePath};
+}
+
+Product PartNumberProduct(const std::string& partNumber) {
+  return Product{partNumber, "", partNumber, ""};
+}
+
+bool IsPartNumberProduct(const Product& product) {
+  return product.Type.empty() && product.PurchasePath.empty() && product.Title == product.Code;
+}
+
 Target NewTarget(std::string id, const Area& area, const Store& store, const Product& product) {
   Target target;
   target.id = std::move(id);

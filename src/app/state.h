@@ -70,6 +70,13 @@ std::string targetID(const std::string& areaCode, const std::string& storeNumber
 // A target just added to the list: status "等待", not yet checked.
 Target NewTarget(std::string id, const Area& area, const Store& store, const Product& product);
 
+// The product record of a catalogue entry: Title "Model Capacity Color".
+Product ProductOf(const ProductInfo& info);
+// The product record of a part number the catalogue does not know yet: the
+// code as title, no type and no purchase path.
+Product PartNumberProduct(const std::string& partNumber);
+bool IsPartNumberProduct(const Product& product);
+
 // Keys id, area, store, product, status, checkedAt, detail.
 OrderedJson ToJson(const Target& target);
 Result<void> FromJson(const Json& value, Target& out);

@@ -6,6 +6,7 @@
 #include "app/desktop.h"
 #include "app/messages.h"
 #include "catalog/areas.h"
+#include "catalog/part_numbers.h"
 
 namespace pickwell {
 
@@ -13,10 +14,11 @@ namespace {
 
 constexpr size_t kMaxLogEntries = 100;
 
-// The product record of a target from its catalogue entry.
-Product productOf(const ProductInfo& info) {
-  return Product{info.Model + " " + info.Capacity + " " + info.Color, info.Type, info.Code,
-                 info.PurchasePath};
+const ProductInfo* findProduct(const Catalog& catalog, const std::string& partNumber) {
+  for (const ProductInfo& candidate : catalog.Products) {
+    if (!partNumber.empty() && candidate.Code == partNumber) return &candidate;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -45,34 +47,39 @@ Result<int> Desktop::AddTargets(const std::string& areaCode,
   // the catalogue's own lock.
   auto catalog = GetCatalog(areaCode);
   if (!catalog) return Fail(catalog.error());
+  const ProductInfo* info = findProduct(*catalog, partNumber);
+  if (info == nullptr) return Fail("请先选择产品");
+  return addTargets(*catalog, areaCode, storeNumbers, ProductOf(*info));
+}
+
+Result<int> Desktop::AddTargetsByPartNumber(const std::string& areaCode,
+                                            const std::vector<std::string>& storeNumbers,
+                                            const std::string& partNumber) {
+  auto catalog = GetCatalog(areaCode);
+  if (!catalog) return Fail(catalog.error());
+  auto code = ParsePartNumber(areaCode, partNumber);
+  if (!code) return Fail(code.error());
+  // A part the catalogue knows gets its full record, as if picked.
+  const ProductInfo* info = findProduct(*catalog, *code);
+  return addTargets(*catalog, areaCode, storeNumbers,
+                    info != nullptr ? ProductOf(*info) : PartNumberProduct(*code));
+}
+
+Result<int> Desktop::addTargets(const Catalog& catalog, const std::string& areaCode,
+                                const std::vector<std::string>& storeNumbers,
+                                const Product& product) {
   auto area = areaFor(areaCode);
   if (!area) return Fail(area.error());
 
-  const ProductInfo* info = nullptr;
-  for (const ProductInfo& candidate : catalog->Products) {
-    if (!partNumber.empty() && candidate.Code == partNumber) {
-      info = &candidate;
-      break;
-    }
-  }
-  if (info == nullptr) return Fail("请先选择产品");
-  const Product product = productOf(*info);
-
   std::unordered_map<std::string, const Store*> storesByNumber;
-  for (const Store& store : catalog->Stores) storesByNumber[store.StoreNumber] = &store;
-  std::vector<const Store*> stores;
-  stores.reserve(storeNumbers.size());
+  for (const Store& store : catalog.Stores) storesByNumber[store.StoreNumber] = &store;
+  std::vector<Target> candidates;
+  candidates.reserve(storeNumbers.size());
   for (const std::string& number : storeNumbers) {
     auto found = storesByNumber.find(number);
     if (found == storesByNumber.end()) return Fail("门店不属于所选地区");
-    stores.push_back(found->second);
-  }
-
-  std::vector<Target> candidates;
-  candidates.reserve(stores.size());
-  for (const Store* store : stores) {
     candidates.push_back(
-        NewTarget(targetID(areaCode, store->StoreNumber, partNumber), *area, *store, product));
+        NewTarget(targetID(areaCode, number, product.Code), *area, *found->second, product));
   }
 
   MutexLock lock(mu);
@@ -85,6 +92,27 @@ Result<int> Desktop::AddTargets(const std::string& areaCode,
     return Fail(saved.error());
   }
   return added;
+}
+
+void Desktop::adoptCatalogProducts(const std::string& areaCode,
+                                   const std::vector<ProductInfo>& products) {
+  std::unordered_map<std::string, const ProductInfo*> byCode;
+  for (const ProductInfo& info : products) byCode.emplace(info.Code, &info);
+  MutexLock lock(mu);
+  if (state.running) return;
+  std::vector<Target> previous = state.items;
+  bool adopted = false;
+  for (Target& target : state.items) {
+    if (target.area.ShortCode != areaCode || !IsPartNumberProduct(target.product)) continue;
+    if (auto found = byCode.find(target.product.Code); found != byCode.end()) {
+      target.product = ProductOf(*found->second);
+      adopted = true;
+    }
+  }
+  if (!adopted) return;
+  // Without a save the titles would only last until the next start, so a
+  // failed save leaves everything as it was.
+  if (auto saved = saveLocked(); !saved) state.items = std::move(previous);
 }
 
 int Desktop::appendNewTargetsLocked(std::vector<Target> candidates) {

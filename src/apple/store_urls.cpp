@@ -59,7 +59,8 @@ Result<std::string> ProductPurchaseURL(std::string_view areaCode, std::string_vi
     if (!underPrefix) return Fail(Errorf("invalid purchase path for product type %s", productType));
     return *base + std::string(path);
   }
-  if (IsIPhoneType(productType)) {
+  // A product known only by its part number has no type yet.
+  if (IsIPhoneType(productType) || productType.empty()) {
     std::string_view part = TrimSpace(partNumber);
     while (!part.empty() && part.front() == '/') part.remove_prefix(1);
     while (!part.empty() && part.back() == '/') part.remove_suffix(1);

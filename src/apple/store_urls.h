@@ -34,8 +34,9 @@ Result<std::string> appleStoreBaseURL(std::string_view areaCode);
 Result<std::string> pickupMessagesURL(std::string_view areaCode, std::string_view query);
 // base + "/shop/bag".
 Result<std::string> ShoppingBagURL(std::string_view areaCode);
-// The purchase page of a product: an iPhone by part number, a watch by its
-// purchase path (which must stay under the type's own path).
+// The purchase page of a product: an iPhone, or a product known only by its
+// part number (empty type), by part number; a watch by its purchase path
+// (which must stay under the type's own path).
 Result<std::string> ProductPurchaseURL(std::string_view areaCode, std::string_view productType,
                                        std::string_view partNumber, std::string_view purchasePath);
 

@@ -99,4 +99,17 @@ std::string translateColor(std::string_view text) {
   return std::string(text);
 }
 
+std::string NormalizeProductColor(std::string_view text) {
+  constexpr std::string_view kSeparator = " · ";
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(kSeparator, start);
+    out += translateColor(text.substr(start, end - start));
+    if (end == std::string_view::npos) return out;
+    out += kSeparator;
+    start = end + kSeparator.size();
+  }
+}
+
 }  // namespace pickwell

@@ -16,9 +16,11 @@ namespace pickwell {
 // names included) come back unchanged.
 std::string translateColor(std::string_view text);
 
-// The same mapping, applied by the catalogue to every entry's colour.
-inline std::string NormalizeProductColor(std::string_view text) {
-  return translateColor(text);
-}
+// The catalogue's form of an entry's colour. A watch label
+// ("material · colour · connection") is translated part by part, so
+// "铝金属 · jetblack · GPS" becomes "铝金属 · 黑色 · GPS" and keeps telling the
+// GPS and cellular models apart; any other text goes through translateColor
+// whole.
+std::string NormalizeProductColor(std::string_view text);
 
 }  // namespace pickwell

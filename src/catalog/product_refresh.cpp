@@ -3,11 +3,9 @@
 #include <unordered_map>
 
 #include "apple/store_urls.h"
-#include "base/files.h"
 #include "base/log.h"
 #include "catalog/areas.h"
 #include "catalog/catalog.h"
-#include "catalog/catalog_cache.h"
 #include "catalog/colors.h"
 #include "catalog/product_import.h"
 #include "catalog/watch_import.h"
@@ -65,25 +63,6 @@ std::vector<ProductInfo> mergeProducts(const std::vector<ProductInfo>& base,
   }
   sortProducts(merged);
   return merged;
-}
-
-Result<void> WriteCatalogCache(const std::string& settingsPath, std::string_view areaCode,
-                               const std::vector<Store>& stores,
-                               const std::vector<ProductInfo>& products, SystemTime now) {
-  if (auto made = MakeDirs(CatalogCacheDir(settingsPath), kCatalogCacheDirMode); !made) {
-    return made;
-  }
-  ProductData cache{
-      .UpdateTime = FormatRFC3339Local(now), .AreaCode = std::string(areaCode), .Products = {}};
-  for (const ProductInfo& product : products) cache.Products[product.Model].push_back(product);
-
-  if (auto written = WriteFile(ProductCachePath(settingsPath, areaCode), DumpJson(ToJson(cache)),
-                               kCatalogCacheFileMode);
-      !written) {
-    return written;
-  }
-  return WriteFile(StoreCachePath(settingsPath, areaCode), DumpJson(ToJsonArray(stores)),
-                   kCatalogCacheFileMode);
 }
 
 }  // namespace pickwell

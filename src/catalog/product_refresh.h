@@ -1,9 +1,8 @@
 // The product half of a catalogue refresh: the six series pages of an area
-// read into product groups, the merge of fetched products into a catalogue,
-// and the two cache files the refresh leaves beside the settings.
+// read into product groups and the merge of fetched products into a
+// catalogue. The cache the refresh leaves is written by catalog/catalog_cache.
 //
-// Thread safety: the functions keep no state and may run on any thread;
-// callers serialise cache writes of one area if they care which one wins.
+// Thread safety: the functions keep no state and may run on any thread.
 #pragma once
 
 #include <string>
@@ -39,12 +38,5 @@ Result<ProductData> FetchProductData(const Context& ctx, std::string_view areaCo
 // entries without a code are skipped. The result is sorted as catalogues are.
 std::vector<ProductInfo> mergeProducts(const std::vector<ProductInfo>& base,
                                        const std::vector<ProductInfo>& incoming);
-
-// Replaces both cache files of the area (compact JSON, mode 0600, in a
-// folder made with mode 0700): the products grouped by Model with the time of
-// writing, and the stores as a bare array. The first failure is returned.
-Result<void> WriteCatalogCache(const std::string& settingsPath, std::string_view areaCode,
-                               const std::vector<Store>& stores,
-                               const std::vector<ProductInfo>& products, SystemTime now);
 
 }  // namespace pickwell

@@ -5,6 +5,7 @@ namespace pickwell {
 void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
   d.Bind("GetState", desktop, &Desktop::GetState);
   d.Bind("AddTargets", desktop, &Desktop::AddTargets);
+  d.Bind("AddTargetsByPartNumber", desktop, &Desktop::AddTargetsByPartNumber);
   d.Bind("RemoveTarget", desktop, &Desktop::RemoveTarget);
   d.Bind("ClearTargets", desktop, &Desktop::ClearTargets);
   d.Bind("Start", desktop, &Desktop::Start);

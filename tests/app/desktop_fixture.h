@@ -45,7 +45,7 @@ class DesktopFixture : public ::testing::Test {
   // MT002CH/A, and the stores T901 and T902 after the built-in ones.
   void WriteCatalogCache() const {
     config.Write("Norvane/Dunhuo2/catalogs/cn.json", R"({
-      "update_time": "2026-03-14T09:30:00+08:00", "area_code": "cn",
+      "update_time": "2026-03-14T09:30:00+08:00", "area_code": "cn", "cache_format": 2,
       "products": {"iPhone T": [
         {"Model": "iPhone T", "Capacity": "256GB", "Color": "夜空色", "Code": "MT001CH/A",
          "Type": "iphonet", "PurchasePath": ""},

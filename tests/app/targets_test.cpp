@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "app/desktop.h"
+#include "base/endpoints.h"
 #include "desktop_fixture.h"
+#include "support/scoped_endpoints.h"
 
 namespace pickwell {
 namespace {
@@ -26,6 +28,37 @@ class TargetsTest : public DesktopFixture {
     std::vector<std::string> ids;
     for (const Target& target : desktop->GetState().items) ids.push_back(target.id);
     return ids;
+  }
+
+  // One call of an add operation per case, in order, each on the list the
+  // cases before it left; a refused call must not write the settings file.
+  struct AddCase {
+    const char* name;
+    std::string area;
+    Stores stores;
+    std::string part;
+    Result<int> want;
+    std::vector<std::string> wantIds;  // the whole list afterwards
+  };
+  using AddOperation = Result<int> (Desktop::*)(const std::string&, const std::vector<std::string>&,
+                                                const std::string&);
+  void RunAddCases(AddOperation add, const std::vector<AddCase>& cases) {
+    for (const AddCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::filesystem::remove(SettingsFile());
+      auto got = ((*desktop).*add)(c.area, c.stores, c.part);
+      if (c.want) {
+        ASSERT_TRUE(got) << got.error().message();
+        EXPECT_EQ(*got, *c.want);
+        // Written every time, also when nothing was added.
+        EXPECT_THAT(ReadSettings(), HasSubstr(c.wantIds.back()));
+      } else {
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().message(), c.want.error().message());
+        EXPECT_FALSE(std::filesystem::exists(SettingsFile())) << "nothing saved on refusal";
+      }
+      EXPECT_THAT(Ids(), ElementsAreArray(c.wantIds));
+    }
   }
 
   std::unique_ptr<Desktop> desktop;
@@ -55,15 +88,7 @@ TEST_F(TargetsTest, AddTargetsBuildsTargetsFromTheCatalogue) {
 }
 
 TEST_F(TargetsTest, AddTargetsCases) {
-  struct Case {
-    const char* name;
-    std::string area;
-    Stores stores;
-    std::string part;
-    Result<int> want;
-    std::vector<std::string> wantIds;  // the whole list afterwards
-  };
-  const std::vector<Case> cases = {
+  const std::vector<AddCase> cases = {
       {"twice in one call",
        "cn",
        {"T901", "T901", "T902"},
@@ -125,22 +150,91 @@ TEST_F(TargetsTest, AddTargetsCases) {
        Fail("不支持的地区"),
        {"cn:T901:MT001CH/A", "cn:T902:MT001CH/A", "cn:T901:MT002CH/A"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(SettingsFile());
-    auto got = desktop->AddTargets(c.area, c.stores, c.part);
-    if (c.want) {
-      ASSERT_TRUE(got) << got.error().message();
-      EXPECT_EQ(*got, *c.want);
-      // Written every time, also when nothing was added.
-      EXPECT_THAT(ReadSettings(), HasSubstr(c.wantIds.back()));
-    } else {
-      ASSERT_FALSE(got);
-      EXPECT_EQ(got.error().message(), c.want.error().message());
-      EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
-    }
-    EXPECT_THAT(Ids(), ElementsAreArray(c.wantIds));
-  }
+  RunAddCases(&Desktop::AddTargets, cases);
+}
+
+// A typed part number: the catalogue need not know it, everything else is
+// as for AddTargets.
+TEST_F(TargetsTest, AddTargetsByPartNumberCases) {
+  const std::vector<AddCase> cases = {
+      {"unknown to the catalogue",
+       "cn",
+       {"T901", "T902"},
+       " mt009ch/a ",
+       2,
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A"}},
+      {"duplicates skipped",
+       "cn",
+       {"T902", "T902"},
+       "MT009CH/A",
+       0,
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A"}},
+      {"known to the catalogue",
+       "cn",
+       {"T901"},
+       "mt001ch/a",
+       1,
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+      {"same as picked",
+       "cn",
+       {"T901"},
+       "MT001CH/A",
+       0,
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+      {"another area's code",
+       "cn",
+       {"T901"},
+       "MT009ZA/A",
+       Fail("型号代码 MT009ZA/A 不是中国大陆的型号：中国大陆的型号代码以 CH/A 结尾"),
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+      {"malformed",
+       "cn",
+       {"T901"},
+       "MT009",
+       Fail("型号代码格式不正确：应为 4 到 6 个字母或数字，后接中国大陆的后缀 CH/A"),
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+      {"empty",
+       "cn",
+       {"T901"},
+       "",
+       Fail("请输入型号代码"),
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+      {"unknown store",
+       "cn",
+       {"T901", "R999"},
+       "MT008CH/A",
+       Fail("门店不属于所选地区"),
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+      {"no stores, still saved",
+       "cn",
+       {},
+       "MT008CH/A",
+       0,
+       {"cn:T901:MT009CH/A", "cn:T902:MT009CH/A", "cn:T901:MT001CH/A"}},
+  };
+  RunAddCases(&Desktop::AddTargetsByPartNumber, cases);
+
+  State state = desktop->GetState();
+  EXPECT_EQ(state.items[0].product, (Product{"MT009CH/A", "", "MT009CH/A", ""}));
+  EXPECT_EQ(state.items[0].store.CityStoreName, "测试-一号");
+  EXPECT_EQ(state.items[2].product, (Product{"iPhone T 256GB 夜空色", "iphonet", "MT001CH/A", ""}));
+
+  // Saved and read back on the next start.
+  auto restarted = Start();
+  EXPECT_EQ(DumpJson(ToJsonArray(restarted->GetState().items)), DumpJson(ToJsonArray(state.items)));
+
+  DesktopTestPeer::SetRunning(*desktop, true);
+  auto refused = desktop->AddTargetsByPartNumber("cn", {"T901"}, "MT007CH/A");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "请先暂停监控");
+}
+
+TEST_F(TargetsTest, PartNumberTargetOpensTheAreasProductPage) {
+  testing::ScopedEndpoints endpoints{[](Endpoints& e) { e.appleStoreCN = "https://cn.example"; }};
+  ASSERT_TRUE(desktop->AddTargetsByPartNumber("cn", {"T901"}, "MT009CH/A"));
+  ASSERT_TRUE(desktop->OpenPurchase("cn:T901:MT009CH/A"));
+  EXPECT_EQ(shell.opened(),
+            (std::vector<std::string>{"https://cn.example/shop/product/MT009CH/A"}));
 }
 
 TEST_F(TargetsTest, RemoveAndClear) {

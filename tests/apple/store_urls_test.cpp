@@ -116,6 +116,8 @@ TEST_F(StoreUrlsTest, PurchaseAddresses) {
       {"watchultra4", "", "https://evil.example/x",
        "invalid purchase path for product type watchultra4"},
       {"ipad", "X", "", "unsupported product type: ipad"},
+      // A part known only by its number: its product page, as for an iPhone.
+      {"", "MJFN4LS/A", "", "https://cn.example/shop/product/MJFN4LS/A"},
   };
   for (const Case& c : cases) {
     auto url = ProductPurchaseURL("cn", c.type, c.part, c.path);

@@ -44,7 +44,25 @@ TEST(ColorsTest, TranslateColor) {
       {"铝金属 · 深空灰色 · GPS + 蜂窝网络", "铝金属 · 深空灰色 · GPS + 蜂窝网络"},
   };
   for (const Case& c : cases) EXPECT_EQ(translateColor(c.in), c.want) << c.in;
-  EXPECT_EQ(NormalizeProductColor("Natural Titanium"), "原色钛金属");
+}
+
+// Watch labels are translated part by part, so material and connection stay
+// and the GPS and cellular twins keep different labels.
+TEST(ColorsTest, NormalizeProductColor) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"铝金属 · jetblack · GPS", "铝金属 · 黑色 · GPS"},
+      {"铝金属 · jetblack · GPS + 蜂窝网络", "铝金属 · 黑色 · GPS + 蜂窝网络"},
+      {"铝金属 · rosegold · GPS", "铝金属 · 金色 · GPS"},
+      {"钛金属 · Natural Titanium · GPS + 蜂窝网络", "钛金属 · 原色钛金属 · GPS + 蜂窝网络"},
+      {"铝金属 · 深空灰色 · GPS", "铝金属 · 深空灰色 · GPS"},
+      {"Natural Titanium", "原色钛金属"},  // a phone colour: the whole text
+      {"Lavender", "Lavender"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeProductColor(c.in), c.want) << c.in;
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 
 #include <regex>
 #include <set>
+#include <string>
 
+#include "base/files.h"
 #include "catalog/areas.h"
 #include "catalog/builtin_data.h"
-#include "catalog/colors.h"
 #include "catalog/data_files.h"
 
 namespace pickwell {
@@ -55,8 +56,8 @@ TEST(BuiltinDataTest, StoreTable) {
   auto first = [&](const char* locale) { return table.at(locale).front(); };
   EXPECT_EQ(first("zh_CN"), (Store{"R320", "北京-三里屯", "北京", "北京", "朝阳区"}));
   EXPECT_EQ(first("zh_HK"), (Store{"R428", "香港-IFC Mall", "香港", "中環", "金融街"}));
-  EXPECT_EQ(first("ja_JP"), (Store{"R119", "东京-银座", "東京都", "中央区", "銀座"}));
-  EXPECT_EQ(first("en_US"), (Store{"R001", "纽约-第五大道", "", "", ""}));
+  EXPECT_EQ(first("ja_JP"), (Store{"R079", "东京-银座", "東京都", "中央区", "銀座"}));
+  EXPECT_EQ(first("en_US"), (Store{"R095", "纽约-第五大道", "", "", ""}));
   EXPECT_EQ(first("en_GB"), (Store{"R092", "伦敦-Regent Street", "", "", ""}));
   EXPECT_EQ(first("en_AU"), (Store{"R252", "悉尼-George Street", "", "", ""}));
   EXPECT_EQ(table.at("en_SG"), (std::vector<Store>{{"R360", "新加坡-乌节路", "", "", ""},
@@ -119,81 +120,68 @@ TEST(BuiltinDataTest, StoreDataTexts) {
   }
 }
 
+// Only known entries ship; an area without any ships an empty product list.
 TEST(BuiltinDataTest, ProductDataTexts) {
-  const std::map<std::string, size_t> groupSizes = {
-      {"Apple Watch SE 3", 8}, {"Apple Watch Series 12", 24}, {"Apple Watch Ultra 4", 2},
-      {"iPhone 16", 5},        {"iPhone 18 Pro", 32},         {"iPhone Duo", 8}};
-  const std::map<std::string, std::string> seriesPaths = {
-      {"watchs12", "/shop/buy-watch/apple-watch/"},
-      {"watchse3", "/shop/buy-watch/apple-watch-se/"},
-      {"watchultra4", "/shop/buy-watch/apple-watch-ultra/"}};
-  const std::map<std::string, std::set<std::string>> modelTypes = {
-      {"iPhone Duo", {"iphoneduo"}},
-      {"iPhone 18 Pro", {"iphone18pro"}},
-      {"iPhone 18 Pro Max", {"iphone18promax"}},
-      {"iPhone 16", {"iphone16"}},
-      {"Apple Watch Series 12", {"watchs12"}},
-      {"Apple Watch SE 3", {"watchse3"}},
-      {"Apple Watch Ultra 4", {"watchultra4"}}};
-  // Phone and watch suffixes of each area.
-  const std::map<std::string, std::pair<std::string, std::string>> suffixes = {
-      {"cn", {"CH/A", "CH/A"}}, {"hk", {"ZA/A", "ZA/A"}}, {"jp", {"J/A", "J/A"}},
-      {"sg", {"ZA/A", "ZA/A"}}, {"us", {"LL/A", "LS/A"}}, {"uk", {"B/A", "B/A"}},
-      {"au", {"X/A", "X/A"}}};
-
-  std::set<std::string> allCodes;
   for (const Area& area : SupportedAreas()) {
     const std::string& code = area.ShortCode;
     ProductData data = productData(code);
     EXPECT_EQ(data.AreaCode, code);
     EXPECT_GE(data.UpdateTime, "2026-09-12 21:03:20") << code;
     EXPECT_LE(data.UpdateTime, "2026-09-12 21:13:01") << code;
-
-    std::map<std::string, size_t> sizes;
-    for (const auto& [group, entries] : data.Products) sizes[group] = entries.size();
-    EXPECT_EQ(sizes, groupSizes) << code;
-
-    std::set<std::string> areaCodes;
-    for (const auto& [group, entries] : data.Products) {
-      for (const ProductInfo& p : entries) {
-        SCOPED_TRACE(code + " " + p.Code);
-        EXPECT_FALSE(p.Capacity.empty());
-        EXPECT_FALSE(p.Color.empty());
-        EXPECT_EQ(NormalizeProductColor(p.Color), p.Color);  // already Chinese
-        ASSERT_TRUE(modelTypes.contains(p.Model)) << p.Model;
-        EXPECT_TRUE(modelTypes.at(p.Model).contains(p.Type));
-        EXPECT_TRUE(p.Model.starts_with(group));
-        bool watch = seriesPaths.contains(p.Type);
-        const std::string& suffix = watch ? suffixes.at(code).second : suffixes.at(code).first;
-        EXPECT_TRUE(std::regex_match(p.Code, std::regex("M[A-Z0-9]{3}[0-9]" + suffix)));
-        EXPECT_TRUE(areaCodes.insert(p.Code).second) << "part number twice in the area";
-        EXPECT_TRUE(allCodes.insert(p.Code).second) << "part number in two areas";
-        if (watch) {
-          EXPECT_THAT(p.PurchasePath, ::testing::StartsWith(seriesPaths.at(p.Type)));
-          EXPECT_THAT(p.PurchasePath, ::testing::HasSubstr(p.Capacity + "-"));
-        } else {
-          EXPECT_EQ(p.PurchasePath, "");
-        }
-      }
+    if (code != "us") {
+      EXPECT_TRUE(data.Products.empty()) << code;
     }
-    auto proModels = [&](const char* model) {
-      const auto& pro = data.Products["iPhone 18 Pro"];
-      return std::ranges::count_if(pro, [&](const ProductInfo& p) { return p.Model == model; });
-    };
-    EXPECT_EQ(proModels("iPhone 18 Pro"), 16);
-    EXPECT_EQ(proModels("iPhone 18 Pro Max"), 16);
   }
 
   ProductData us = productData("us");
-  auto has = [&](const std::string& group, const ProductInfo& p) {
-    const auto& entries = us.Products[group];
-    return std::find(entries.begin(), entries.end(), p) != entries.end();
-  };
-  EXPECT_TRUE(has("iPhone Duo", {"iPhone Duo", "256GB", "夜空色", "MK1F4LL/A", "iphoneduo", ""}));
-  EXPECT_TRUE(
-      has("Apple Watch Series 12",
+  EXPECT_EQ(
+      us.Products["iPhone Duo"],
+      (std::vector<ProductInfo>{{"iPhone Duo", "256GB", "夜空色", "MK1F4LL/A", "iphoneduo", ""}}));
+  EXPECT_EQ(
+      us.Products["Apple Watch Series 12"],
+      (std::vector<ProductInfo>{
           {"Apple Watch Series 12", "42mm", "铝金属 · 深空灰色 · GPS", "MJFN4LS/A", "watchs12",
-           "/shop/buy-watch/apple-watch/42mm-gps-space-gray-aluminum-olive-sport-band"}));
+           "/shop/buy-watch/apple-watch/42mm-gps-space-gray-aluminum-olive-sport-band"}}));
+  EXPECT_EQ(us.Products.size(), 2u);
+}
+
+// Every shipped store number and part number is one of the reviewed facts,
+// with a source, and every fact is shipped.
+TEST(BuiltinDataTest, ShippedIdentifiersAreReviewedFacts) {
+  auto text = ReadFile(std::string(PICKWELL_SOURCE_DIR) + "/tests/catalog/shipped_facts.json");
+  ASSERT_TRUE(text);
+  auto facts = ParseJson(*text);
+  ASSERT_TRUE(facts) << facts.error().message();
+
+  // "area number" for stores, "area code" for parts.
+  auto listed = [&](const char* list, const char* key) {
+    std::set<std::string> out;
+    for (const Json& fact : facts->at(list)) {
+      std::string id = fact.at("area").get<std::string>() + " " + fact.at(key).get<std::string>();
+      EXPECT_FALSE(fact.value("source", "").empty()) << id << " has no source";
+      EXPECT_TRUE(out.insert(id).second) << id << " listed twice";
+    }
+    return out;
+  };
+  const std::set<std::string> storeFacts = listed("stores", "number");
+  const std::set<std::string> partFacts = listed("parts", "code");
+
+  std::set<std::string> shippedStores, shippedParts;
+  for (const Area& area : SupportedAreas()) {
+    const std::string& code = area.ShortCode;
+    for (const Store& s : BuiltinStoreTable().at(area.Locale)) {
+      shippedStores.insert(code + " " + s.StoreNumber);
+    }
+    if (GetStoreData(code)) {
+      for (const Store& s : storeData(code).Stores)
+        shippedStores.insert(code + " " + s.StoreNumber);
+    }
+    for (const auto& [group, entries] : productData(code).Products) {
+      for (const ProductInfo& p : entries) shippedParts.insert(code + " " + p.Code);
+    }
+  }
+  EXPECT_EQ(shippedStores, storeFacts);
+  EXPECT_EQ(shippedParts, partFacts);
 }
 
 TEST(BuiltinDataTest, TextsAreTwoSpaceIndentedWithSortedGroups) {

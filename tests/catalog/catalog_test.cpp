@@ -81,7 +81,7 @@ TEST(CatalogProductsTest, FlattensNormalisesAndSorts) {
   std::vector<ProductInfo> products = catalogProducts(groups);
   ASSERT_EQ(products.size(), 3u);
   EXPECT_EQ(products[0].Code, "W1");
-  EXPECT_EQ(products[0].Color, "金色");  // the whole label becomes the contained name
+  EXPECT_EQ(products[0].Color, "铝金属 · 金色 · GPS");  // the colour part is translated
   EXPECT_EQ(products[1].Color, "Lavender");
   EXPECT_EQ(products[2].Color, "夜空色");
   EXPECT_EQ(flattenProducts(groups).size(), 3u);

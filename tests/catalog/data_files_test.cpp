@@ -81,7 +81,7 @@ TEST_F(DataFilesTest, ProductFilePrecedence) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               HasSubstr("Loaded embedded product data for us\n"));
   ASSERT_TRUE(builtin) << builtin.error().message();
-  EXPECT_EQ(builtin->Products.size(), 6u);
+  EXPECT_EQ(ToJson(*builtin), ToJson(*DecodeJson<ProductData>(*GetProductData("us"), "us")));
 
   // Only the working directory has a file: it is used.
   std::string cwdFile = productFile("cwd", "us", kOneProduct);

@@ -21,8 +21,15 @@ using testing::FakeShell;
 using testing::TempDir;
 
 constexpr char kCachedProducts[] = R"({"update_time":"2026-09-12T21:03:20+08:00","area_code":"cn",
-  "products":{"Cached Phone":[{"Model":"Cached Phone","Capacity":"1TB","Color":"Gold",
+  "cache_format":2,"products":{"Cached Phone":[{"Model":"Cached Phone","Capacity":"1TB","Color":"Gold",
   "Code":"MCACH3CH/A","Type":"iphoneduo","PurchasePath":""}]}})";
+
+// A product data file with two test products, for catalogues that must hold
+// some products whatever the build ships.
+constexpr char kFileProducts[] = R"({"update_time":"2026-09-12 21:03:20","area_code":"cn",
+  "products":{"Test Phone":[
+    {"Model":"Test Phone","Capacity":"256GB","Color":"银色","Code":"MT001CH/A","Type":"iphoneduo"},
+    {"Model":"Test Phone","Capacity":"512GB","Color":"银色","Code":"MT002CH/A","Type":"iphoneduo"}]}})";
 
 // A Desktop whose data folders and settings folder are private temporary
 // folders, so no real file takes part.
@@ -42,6 +49,12 @@ class GetCatalogTest : public ::testing::Test {
   }
   static std::vector<Store> builtinStores(const std::string& code) {
     return DecodeJson<StoreData>(*GetStoreData(code), "StoreData")->Stores;
+  }
+  static size_t builtinProductCount(const std::string& code) {
+    size_t count = 0;
+    auto data = DecodeJson<ProductData>(*GetProductData(code), "ProductData");
+    for (const auto& [group, entries] : data->Products) count += entries.size();
+    return count;
   }
 
   FakeShell shell;
@@ -70,7 +83,7 @@ TEST_F(GetCatalogTest, AssemblesBuiltinDataForEveryArea) {
     } else {
       EXPECT_EQ(catalog->Stores, builtinStores(area.ShortCode));
     }
-    EXPECT_EQ(catalog->Products.size(), 79u) << area.ShortCode;
+    EXPECT_EQ(catalog->Products.size(), builtinProductCount(area.ShortCode)) << area.ShortCode;
     EXPECT_TRUE(std::is_sorted(catalog->Products.begin(), catalog->Products.end(),
                                [](const ProductInfo& a, const ProductInfo& b) {
                                  return a.Model + a.Capacity + a.Color <
@@ -95,25 +108,61 @@ TEST_F(GetCatalogTest, ProductCacheWinsEvenOverABrokenProductFile) {
 }
 
 TEST_F(GetCatalogTest, UnusableProductCachesAreIgnored) {
+  dir.Write("exe/data/product/product_data_cn.json", kFileProducts);
   const char* caches[] = {
-      R"({"area_code":"hk","products":{"X":[{"Code":"MX"}]}})",  // another area
-      R"({"area_code":"CN","products":{"X":[{"Code":"MX"}]}})",  // compared exactly
-      R"({"area_code":"cn","products":{}})",                     // no group
-      R"({"products":{"X":[{"Code":"MX"}]}})",                   // no area
-      R"({"area_code":"cn","products":[]})",                     // wrong shape
-      "{\"area_code\":\"cn\",",                                  // truncated
+      R"({"cache_format":2,"area_code":"hk","products":{"X":[{"Code":"MX"}]}})",  // another area
+      R"({"cache_format":2,"area_code":"CN","products":{"X":[{"Code":"MX"}]}})",  // exactly
+      R"({"cache_format":2,"area_code":"cn","products":{}})",                     // no group
+      R"({"cache_format":2,"products":{"X":[{"Code":"MX"}]}})",                   // no area
+      R"({"cache_format":2,"area_code":"cn","products":[]})",                     // wrong shape
+      R"({"area_code":"cn","products":{"X":[{"Code":"MX"}]}})",  // an older build's
+      R"({"cache_format":1,"area_code":"cn","products":{"X":[{"Code":"MX"}]}})",
+      R"({"cache_format":"2","area_code":"cn","products":{"X":[{"Code":"MX"}]}})",
+      "{\"area_code\":\"cn\",",  // truncated
       "",
   };
+  ::testing::internal::CaptureStderr();
   for (const char* cache : caches) {
     writeProductCache("cn", cache);
     auto catalog = newDesktop()->GetCatalog("cn");
     ASSERT_TRUE(catalog) << cache;
-    EXPECT_EQ(catalog->Products.size(), 79u) << cache;
+    EXPECT_EQ(catalog->Products.size(), 2u) << cache;
   }
+  ::testing::internal::GetCapturedStderr();
+}
+
+// A cache written before the current format may hold part numbers Apple
+// does not sell: both its files are dropped, and the next refresh writes a
+// new one.
+TEST_F(GetCatalogTest, CacheOfAnOlderBuildIsDroppedWhole) {
+  writeProductCache("cn", R"({"update_time":"2026-09-12T21:03:20+08:00","area_code":"cn",
+    "products":{"iPhone Duo":[{"Model":"iPhone Duo","Capacity":"256GB","Color":"夜空色",
+    "Code":"MGEN1CH/A","Type":"iphoneduo","PurchasePath":""}]}})");
+  writeStoreCache("cn", R"([{"StoreNumber":"R999","CityStoreName":"旧店"}])");
+  ::testing::internal::CaptureStderr();
+  auto catalog = newDesktop()->GetCatalog("cn");
+  std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(catalog) << catalog.error().message();
+  EXPECT_EQ(catalog->Products.size(), builtinProductCount("cn"));
+  EXPECT_EQ(catalog->Stores, builtinStores("cn"));
+  EXPECT_NE(log.find("Dropped the catalogue cache of cn: written by an older build"),
+            std::string::npos)
+      << log;
+
+  // What the refresh writes is read back.
+  ASSERT_TRUE(WriteCatalogCache(settingsPath, "cn", {{"R999", "新店", "", "", ""}},
+                                {{"iPhone Duo", "256GB", "夜空色", "MT001CH/A", "iphoneduo", ""}},
+                                std::chrono::system_clock::now()));
+  auto rewritten = newDesktop()->GetCatalog("cn");
+  ASSERT_TRUE(rewritten);
+  ASSERT_EQ(rewritten->Products.size(), 1u);
+  EXPECT_EQ(rewritten->Products[0].Code, "MT001CH/A");
+  EXPECT_EQ(rewritten->Stores.back().StoreNumber, "R999");
 }
 
 TEST_F(GetCatalogTest, StoreCacheIsMergedOverTheStores) {
   std::vector<Store> builtin = builtinStores("cn");
+  writeProductCache("cn", kCachedProducts);  // vouches for the store cache beside it
   writeStoreCache("cn", R"([{"StoreNumber":"R320","CityStoreName":"北京-三里屯 新","Province":""},
                             {"StoreNumber":"R999","CityStoreName":"新店"},
                             {"CityStoreName":"no number"}])");
@@ -154,7 +203,7 @@ TEST_F(GetCatalogTest, FailedAssemblyIsNotFiled) {
   ::unlink(file.c_str());
   auto catalog = desktop->GetCatalog("uk");
   ASSERT_TRUE(catalog) << catalog.error().message();
-  EXPECT_EQ(catalog->Products.size(), 79u);
+  EXPECT_EQ(catalog->Products.size(), builtinProductCount("uk"));
 }
 
 TEST_F(GetCatalogTest, WithoutSettingsPathNoCacheIsRead) {
@@ -170,7 +219,7 @@ TEST_F(GetCatalogTest, WithoutSettingsPathNoCacheIsRead) {
   ASSERT_EQ(::chdir(previous), 0);
 
   ASSERT_TRUE(catalog);
-  EXPECT_EQ(catalog->Products.size(), 79u);
+  EXPECT_EQ(catalog->Products.size(), builtinProductCount("cn"));
   EXPECT_EQ(catalog->Stores, builtinStores("cn"));
 }
 

@@ -38,6 +38,10 @@ class RefreshCatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     apple.ServeRefreshPages();
+    // The local products a refresh merges into, whatever the build ships.
+    dir.Write("exe/data/product/product_data_us.json", R"({"area_code":"us","products":{
+      "Test Phone":[{"Model":"Test Phone","Capacity":"256GB","Color":"银色","Code":"MT001LL/A",
+                     "Type":"iphoneduo","PurchasePath":""}]}})");
     ::testing::internal::CaptureStderr();
   }
   void TearDown() override { ::testing::internal::GetCapturedStderr(); }
@@ -101,7 +105,7 @@ TEST_F(RefreshCatalogTest, MergesEverySeriesAndTheStoresAndWritesTheCache) {
   // new ones appended in page order.
   EXPECT_EQ(refreshed->Stores,
             (std::vector<Store>{
-                {"R001", "New York-Fifth Avenue", "New York", "New York", "10153"},
+                {"R095", "New York-Fifth Avenue", "New York", "New York", "10153"},
                 {"R033", "Santa Clara-Valley Fair", "California", "  Santa Clara ", "95050"},
                 {"R900", "-Pop-up", "", "", ""},
             }));
@@ -123,6 +127,7 @@ TEST_F(RefreshCatalogTest, MergesEverySeriesAndTheStoresAndWritesTheCache) {
   ASSERT_TRUE(cache);
   EXPECT_EQ((*cache)["update_time"], FormatRFC3339Local(clock.Now()));
   EXPECT_EQ((*cache)["area_code"], "us");
+  EXPECT_EQ((*cache)["cache_format"], kCatalogCacheFormat);
   EXPECT_TRUE((*cache)["products"].contains("iPhone 18 Pro Max")) << "grouped by Model";
   EXPECT_EQ(*ReadFile(StoreCachePath(settingsPath, "us")), DumpJson(ToJsonArray(filed->Stores)));
 
@@ -130,6 +135,27 @@ TEST_F(RefreshCatalogTest, MergesEverySeriesAndTheStoresAndWritesTheCache) {
   ASSERT_TRUE(restarted);
   EXPECT_EQ(restarted->Products.size(), products.size());
   EXPECT_EQ(restarted->Stores, refreshed->Stores);
+}
+
+// A target added by part number has the code as its title until a refresh
+// finds the part; then it takes the fetched record and keeps it.
+TEST_F(RefreshCatalogTest, PartNumberTargetsTakeTheFetchedRecord) {
+  auto desktop = NewDesktop();
+  ASSERT_TRUE(desktop->AddTargetsByPartNumber("us", {"R095"}, "mk1j4ll/a"));
+  ASSERT_TRUE(desktop->AddTargetsByPartNumber("us", {"R095"}, "MZZZ9LL/A"));  // never fetched
+  EXPECT_EQ(desktop->GetState().items[0].product, (Product{"MK1J4LL/A", "", "MK1J4LL/A", ""}));
+
+  ASSERT_TRUE(desktop->RefreshCatalog("us"));
+  State state = desktop->GetState();
+  ASSERT_EQ(state.items.size(), 2u);
+  const Product fetched{"iPhone Duo 1TB Lavender", "iphoneduo", "MK1J4LL/A", ""};
+  EXPECT_EQ(state.items[0].product, fetched);
+  EXPECT_EQ(state.items[0].id, "us:R095:MK1J4LL/A");
+  EXPECT_EQ(state.items[1].product, (Product{"MZZZ9LL/A", "", "MZZZ9LL/A", ""}));
+
+  auto saved = ReadFile(settingsPath);
+  ASSERT_TRUE(saved);
+  EXPECT_NE(saved->find("iPhone Duo 1TB Lavender"), std::string::npos) << *saved;
 }
 
 TEST_F(RefreshCatalogTest, StoreSideFailsProductSideIsStillFiled) {
@@ -170,7 +196,7 @@ TEST_F(RefreshCatalogTest, BothSidesFailTwoLinesAndTheCacheIsStillRewritten) {
       << log;
 
   EXPECT_EQ(*ReadFile(StoreCachePath(settingsPath, "us")), DumpJson(ToJsonArray(before->Stores)));
-  auto cache = ReadProductCache(settingsPath, "us");
+  auto cache = ReadCatalogCache(settingsPath, "us").products;
   ASSERT_TRUE(cache);
   size_t cached = 0;
   for (const auto& [model, group] : cache->Products) cached += group.size();

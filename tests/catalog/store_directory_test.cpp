@@ -27,8 +27,8 @@ TEST(ParseStoreDirectoryTest, ReadsEveryEntryOfTheLocaleStatesFirst) {
   ASSERT_TRUE(us) << us.error().message();
   // States of the first entry, then its State groups (blank name and missing
   // number skipped), then the second en_US entry.
-  EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R001", "R033", "R900", "R001"}));
-  EXPECT_EQ((*us)[0], (Store{"R001", "New York-Fifth Avenue", "New York", "New York", "10153"}));
+  EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R095", "R033", "R900", "R095"}));
+  EXPECT_EQ((*us)[0], (Store{"R095", "New York-Fifth Avenue", "New York", "New York", "10153"}));
   EXPECT_EQ((*us)[1],
             (Store{"R033", "Santa Clara-Valley Fair", "California", "  Santa Clara ", "95050"}))
       << "the city is trimmed in the name only";
@@ -101,7 +101,7 @@ TEST(FetchStoreDirectoryTest, ReadsTheAreaFromTheOnePage) {
 
   auto us = fetchStoreDirectory(Context::Background(), "us");
   ASSERT_TRUE(us) << us.error().message();
-  EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R001", "R033", "R900", "R001"}));
+  EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R095", "R033", "R900", "R095"}));
   auto cn = fetchStoreDirectory(Context::Background(), "cn");
   ASSERT_TRUE(cn) << cn.error().message();
   EXPECT_EQ(cn->size(), 3u);

@@ -25,7 +25,8 @@ using testing::RecordedRequest;
 using testing::ServedPickwell;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-constexpr const char kPart[] = "MPQP4CH/A";  // a built-in mainland iPhone
+// The product of the test's own catalogue cache, typed as a person would.
+constexpr const char kPart[] = "MT001CH/A";
 
 // A pickup answer for one store and the part.
 std::string PickupAnswer(const std::string& store, const std::string& display) {
@@ -38,14 +39,16 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   std::mutex mu;
   std::optional<SteadyTime> availableAt, barkAt;
   apple.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=1; Path=/"}}});
-  // The districts of R320 and R448 are postal codes, which the query names.
+  // R320 is asked by store number; R683's district is a postal code, which
+  // the query names instead.
   apple.On("/shop/retail/pickup-message", [&](const RecordedRequest& request) {
-    if (request.query.find("location=100027") != std::string::npos) {
+    if (request.query.find("store=R320") != std::string::npos) {
       return FakeResponse{.body = PickupAnswer("R320", "unavailable")};
     }
+    EXPECT_NE(request.query.find("location=200062"), std::string::npos) << request.query;
     std::lock_guard<std::mutex> lock(mu);
     availableAt = std::chrono::steady_clock::now();
-    return FakeResponse{.body = PickupAnswer("R448", "available")};
+    return FakeResponse{.body = PickupAnswer("R683", "available")};
   });
   bark.On("/push/KEY", [&](const RecordedRequest&) {
     std::lock_guard<std::mutex> lock(mu);
@@ -61,12 +64,15 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
                                      {"appleStoreGlobal", apple.BaseURL()},
                                      {"statistics", statistics.BaseURL()},
                                      {"caFile", testing::SharedTestCertificates().caFile}}));
-  ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints});
+  // A catalogue cache that knows the part, so the observation names it.
+  dir.Write("Norvane/Dunhuo2/catalogs/cn.json",
+            R"({"area_code":"cn","cache_format":2,"products":{"Test Phone":[{"Model":"Test Phone",
+                "Capacity":"256GB","Color":"银色","Code":"MT001CH/A","Type":"iphoneduo"}]}})");
+  ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints, "--config-dir", dir.path()});
   testing::BridgeClient bridge(served);
 
   bridge.Call("SaveBark", DumpJson(OrderedJson::array({bark.BaseURL() + "/push/KEY"})));
-  EXPECT_EQ(bridge.Call("AddTargets", R"(["cn", ["R320", "R448"], ")" + std::string(kPart) + "\"]"),
-            2);
+  EXPECT_EQ(bridge.Call("AddTargetsByPartNumber", R"(["cn", ["R320", "R683"], " mt001ch/a"])"), 2);
   // Watches standard error for the bag page from the start, to time it.
   const std::string openLine = "open-url " + apple.BaseURL() + "/shop/bag\n";
   std::optional<SteadyTime> openedAt;
@@ -86,7 +92,7 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   EXPECT_EQ(state["running"], true);
 
   state = bridge.AwaitState([](const Json& s) { return !s["alert"].is_null(); });
-  const std::string id = "cn:R448:" + std::string(kPart);
+  const std::string id = "cn:R683:" + std::string(kPart);
   EXPECT_EQ(state["alert"]["id"], id);
   EXPECT_EQ(state["alert"]["status"], "有货");
   EXPECT_EQ(state["phase"], "发现有货，已暂停");
@@ -108,7 +114,10 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   auto uploads = statistics.Requests();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].method, "POST");
-  EXPECT_EQ(ParseJson(uploads[0].body).value()["store_number"], "R448");
+  Json observation = ParseJson(uploads[0].body).value();
+  EXPECT_EQ(observation["store_number"], "R683");
+  EXPECT_EQ(observation["model"], "Test Phone");
+  EXPECT_EQ(observation["sku"], kPart);
 
   {
     std::lock_guard<std::mutex> lock(mu);

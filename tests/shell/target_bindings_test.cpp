@@ -13,7 +13,8 @@ namespace {
 
 TEST(TargetBindingsTest, OperationsTakeAndGiveJson) {
   testing::TempDir config;
-  config.Write("Norvane/Dunhuo2/catalogs/cn.json", R"({"area_code": "cn", "products": {"T": [
+  config.Write("Norvane/Dunhuo2/catalogs/cn.json",
+               R"({"area_code": "cn", "cache_format": 2, "products": {"T": [
       {"Model": "iPhone T", "Capacity": "256GB", "Color": "夜空色", "Code": "MT001CH/A"}]}})");
   config.Write("Norvane/Dunhuo2/catalogs/cn-stores.json", R"([{"StoreNumber": "T901"}])");
   testing::FakeShell shell;
@@ -36,6 +37,14 @@ TEST(TargetBindingsTest, OperationsTakeAndGiveJson) {
 
   EXPECT_EQ(d.Call("AddTargets", R"(["cn", "T901", "MT001CH/A"])").kind,
             CallOutcome::Kind::kBadArguments);
+
+  CallOutcome typed = d.Call("AddTargetsByPartNumber", R"(["cn", ["T901"], " mt009ch/a "])");
+  ASSERT_EQ(typed.kind, CallOutcome::Kind::kResult) << typed.text;
+  EXPECT_EQ(DumpJson(typed.result), "1");
+  EXPECT_EQ(d.Call("GetState", "[]").result["items"][1]["product"]["Title"], "MT009CH/A");
+  CallOutcome foreign = d.Call("AddTargetsByPartNumber", R"(["cn", ["T901"], "MT009ZA/A"])");
+  EXPECT_EQ(foreign.kind, CallOutcome::Kind::kFailure);
+  EXPECT_EQ(foreign.text, "型号代码 MT009ZA/A 不是中国大陆的型号：中国大陆的型号代码以 CH/A 结尾");
   CallOutcome refused = d.Call("SaveBark", R"(["http://api.day.app/KEY"])");
   EXPECT_EQ(refused.kind, CallOutcome::Kind::kFailure);
   EXPECT_EQ(refused.text, "请输入 Bark 提供的 HTTPS 推送地址");

@@ -2,7 +2,7 @@
 // the page does: POST /bridge/<Method> with the token and a JSON array.
 //
 //   BridgeClient bridge(served);
-//   bridge.Call("AddTargets", R"(["cn", ["R320"], "MPQP4CH/A"])");
+//   bridge.Call("AddTargets", R"(["cn", ["R320"], "MT001CH/A"])");
 //   Json state = bridge.AwaitState([](const Json& s) { return !s["alert"].is_null(); });
 //
 // Thread safety: one client per thread.

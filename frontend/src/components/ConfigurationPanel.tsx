@@ -19,10 +19,11 @@ import {
   type Option,
 } from "../monitor/lists";
 import type { DisabledControls } from "../monitor/rules";
-import { phaseLine } from "../monitor/status";
+import { addedMessage, phaseLine } from "../monitor/status";
 import type { Page } from "../page";
 import type { Selection } from "../selection";
 import type { Catalog, Store } from "../types";
+import { AddByPartNumber } from "./AddByPartNumber";
 import "./monitor.css";
 
 const textOptions = (values: string[]): Option[] =>
@@ -50,7 +51,7 @@ export function ConfigurationPanel({
         storesToAdd(selection, filter),
         selection.code,
       );
-      page.showMessage(added !== 0 ? `已添加 ${added} 项监控` : "监控项已存在，无需重复添加");
+      page.showMessage(addedMessage(added));
     });
 
   const toggleMonitoring = () => {
@@ -76,15 +77,24 @@ export function ConfigurationPanel({
         </button>
       </div>
 
-      <Pickers
-        catalog={catalog}
-        area={area}
-        selection={selection}
-        filter={filter}
-        disabled={disabled.pickers}
-        setSelection={setSelection}
-        loadCatalog={page.loadCatalog}
-      />
+      <div className="pickers">
+        <ProductPickers
+          catalog={catalog}
+          area={area}
+          selection={selection}
+          disabled={disabled.pickers}
+          setSelection={setSelection}
+          loadCatalog={page.loadCatalog}
+        />
+        <AddByPartNumber page={page} storeNumbers={storesToAdd(selection, filter)} />
+        <StorePickers
+          catalog={catalog}
+          selection={selection}
+          filter={filter}
+          disabled={disabled.pickers}
+          setSelection={setSelection}
+        />
+      </div>
 
       <div className="panel-actions">
         <button
@@ -122,13 +132,13 @@ export function ConfigurationPanel({
   );
 }
 
-// The seven pickers. They depend on the catalogue and the selection only,
-// so the clock's ticks (which redraw the countdown) do not render them.
-const Pickers = memo(function Pickers({
+// The pickers depend on the catalogue and the selection only, so the clock's
+// ticks (which redraw the countdown) do not render them. Area, model, size
+// and colour come first; the part-number field stands under the colour.
+const ProductPickers = memo(function ProductPickers({
   catalog,
   area,
   selection,
-  filter,
   disabled,
   setSelection,
   loadCatalog,
@@ -136,13 +146,12 @@ const Pickers = memo(function Pickers({
   catalog: Catalog;
   area: string;
   selection: Selection;
-  filter: Store[];
   disabled: boolean;
   setSelection: (selection: Selection) => void;
   loadCatalog: (area: string) => Promise<void>;
 }) {
   return (
-    <div className="pickers">
+    <>
       <div className="picker-row">
         <Picker
           label="地区"
@@ -175,6 +184,26 @@ const Pickers = memo(function Pickers({
           onChange={(code) => setSelection({ ...selection, code })}
         />
       </div>
+    </>
+  );
+});
+
+// Province, city and store.
+const StorePickers = memo(function StorePickers({
+  catalog,
+  selection,
+  filter,
+  disabled,
+  setSelection,
+}: {
+  catalog: Catalog;
+  selection: Selection;
+  filter: Store[];
+  disabled: boolean;
+  setSelection: (selection: Selection) => void;
+}) {
+  return (
+    <>
       <div className="picker-row">
         <Picker
           label="省份 / 州"
@@ -206,7 +235,7 @@ const Pickers = memo(function Pickers({
           onChange={(storeNumber) => setSelection({ ...selection, storeNumber })}
         />
       </div>
-    </div>
+    </>
   );
 });
 

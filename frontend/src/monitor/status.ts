@@ -84,3 +84,8 @@ export function checkedTime(checkedAt: string): string {
   const at = new Date(checkedAt);
   return Number.isNaN(at.getTime()) ? "—" : clockTime.format(at);
 }
+
+// The message after an add: how many targets are new, or that all existed.
+export function addedMessage(added: number): string {
+  return added !== 0 ? `已添加 ${added} 项监控` : "监控项已存在，无需重复添加";
+}
