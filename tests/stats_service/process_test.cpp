@@ -2,6 +2,7 @@
 // output, stopping on a signal with the finds kept, and the whole loop with
 // the program: an alert's observation reaches the service and reads back.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -83,8 +84,8 @@ TEST(StatsServiceEndToEnd, AnAlertsObservationReachesTheServiceAndReadsBack) {
   testing::TempDir dir;
   auto service = StartService(dir.Sub("stats.db"));
 
-  constexpr const char kPart[] = "MPQP4CH/A";  // a built-in mainland iPhone
-  constexpr const char kStore[] = "R448";      // a built-in Beijing store
+  constexpr const char kPart[] = "MT001CH/A";  // the product of the test's own catalogue cache
+  constexpr const char kStore[] = "R320";      // a built-in mainland store
   FakeServer apple;
   apple.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=1; Path=/"}}});
   apple.On("/shop/retail/pickup-message",
@@ -97,7 +98,17 @@ TEST(StatsServiceEndToEnd, AnAlertsObservationReachesTheServiceAndReadsBack) {
                            {"appleStoreGlobal", apple.BaseURL()},
                            {"statistics", "http://127.0.0.1:" + std::to_string(PortOf(*service))},
                            {"caFile", testing::SharedTestCertificates().caFile}}));
-  testing::ServedPickwell program(PICKWELL_BINARY, {"--endpoints", endpoints});
+  // A catalogue cache that knows the part, so the observation names it.
+  const std::string cache = dir.Write(
+      "cn.json",
+      R"({"area_code":"cn","cache_format":2,"products":{"Test Phone":[{"Model":"Test Phone",
+                 "Capacity":"256GB","Color":"银色","Code":"MT001CH/A","Type":"iphoneduo"}]}})");
+  testing::ServedPickwell program(
+      PICKWELL_BINARY, {"--endpoints", endpoints}, [&](const std::string& configDir) {
+        const auto catalogs = std::filesystem::path(configDir) / "Norvane/Dunhuo2/catalogs";
+        std::filesystem::create_directories(catalogs);
+        std::filesystem::copy_file(cache, catalogs / "cn.json");
+      });
   testing::BridgeClient bridge(program);
 
   // What the program knows of the store and the part, to check the record by.
