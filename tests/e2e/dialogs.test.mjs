@@ -11,6 +11,7 @@ import { dataFiles } from "./catalog_fixture.mjs";
 import { startAppleFake, startFakeServer, testAuthority } from "./fakes.mjs";
 import {
   artifacts,
+  catalogLoaded,
   eventually,
   launchChromium,
   startServe,
@@ -60,9 +61,7 @@ before(async () => {
     };
   });
   await page.goto(served.url);
-  await page
-    .getByText("正在更新产品和门店信息…")
-    .waitFor({ state: "detached" });
+  await catalogLoaded(page);
   mkdirSync(artifacts, { recursive: true });
 });
 

@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 import { refusals } from "./fakes.mjs";
 import {
   artifacts,
+  catalogLoaded,
   eventually,
   launchChromium,
   startServeWithApple,
@@ -39,15 +40,14 @@ test("pick, add, start, watch the statuses and the log, pause, remove, clear", a
     viewport: { width: 1180, height: 800 },
   });
   await page.goto(served.url);
-  const overlay = page.getByText("正在更新产品和门店信息…");
-  await overlay.waitFor({ state: "detached" });
+  await catalogLoaded(page);
   const picker = (label) => page.getByLabel(label, { exact: true });
   const message = (text) => page.getByText(text, { exact: true });
   const add = page.getByRole("button", { name: "添加到监控列表" });
 
   // An area change reloads the catalogue: the fixture's products and stores.
   await picker("地区").selectOption({ label: "新加坡" });
-  await overlay.waitFor({ state: "detached" });
+  await catalogLoaded(page);
   assert.deepEqual(await optionLabels(picker("型号")), [
     "Apple Watch Test",
     "iPhone Test",

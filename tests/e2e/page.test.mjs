@@ -5,6 +5,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import {
   artifacts,
+  catalogLoaded,
   eventually,
   launchChromium,
   startServe,
@@ -54,7 +55,7 @@ test("the page frame comes up over the bridge", async () => {
   const update = page.getByRole("button", { name: "v2.0.29 · 下载更新" });
   await update.waitFor({ state: "visible" });
 
-  await page.locator(".catalog-overlay").waitFor({ state: "detached" });
+  await catalogLoaded(page);
   assert.ok(
     (await page.evaluate(() => window.__overlaySeen)) > 0,
     "the overlay was shown",
@@ -98,8 +99,6 @@ test("the page outside the application says where to run it", async () => {
   const alert = page.getByRole("alert");
   await alert.waitFor();
   assert.equal(await alert.innerText(), "Error: 请在桌面应用中运行");
-  await page
-    .getByText("正在更新产品和门店信息…")
-    .waitFor({ state: "detached" });
+  await catalogLoaded(page);
   await page.close();
 });

@@ -9,6 +9,7 @@ import { after, before, test } from "node:test";
 import { dataFiles } from "./catalog_fixture.mjs";
 import {
   artifacts,
+  catalogLoaded,
   eventually,
   launchChromium,
   startServeWithApple,
@@ -41,15 +42,14 @@ test("a typed part number is added and monitored with an empty catalogue", async
     viewport: { width: 1180, height: 800 },
   });
   await page.goto(served.url);
-  const overlay = page.getByText("正在更新产品和门店信息…");
-  await overlay.waitFor({ state: "detached" });
+  await catalogLoaded(page);
   const picker = (label) => page.getByLabel(label, { exact: true });
   const message = (text) => page.getByText(text, { exact: true });
 
   // The Apple fake has no store list and no product page: the refresh fails
   // and the catalogue stays empty.
   await picker("地区").selectOption({ label: "新加坡" });
-  await overlay.waitFor({ state: "detached" });
+  await catalogLoaded(page);
   await eventually(
     () =>
       apple.requests.some((r) => r.path === "/sg/shop/buy-iphone/iphone-duo"),

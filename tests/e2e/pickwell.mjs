@@ -179,6 +179,14 @@ export async function launchChromium() {
   });
 }
 
+// Waits until the catalogue overlay, shown while an area's catalogue loads,
+// has gone: only then can a person use the page.
+export async function catalogLoaded(page) {
+  await page
+    .getByText("正在更新产品和门店信息…")
+    .waitFor({ state: "detached" });
+}
+
 // Polls `check` until it returns true (generous: the machine may be loaded).
 export async function eventually(check, what, timeoutMs = 30_000) {
   const deadline = Date.now() + timeoutMs;

@@ -8,6 +8,7 @@ import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import {
   artifacts,
+  catalogLoaded,
   eventually,
   fixtureShopBinary,
   launchChromium,
@@ -37,7 +38,7 @@ after(async () => {
 async function openPage(viewport = { width: 1180, height: 800 }) {
   const page = await browser.newPage({ viewport });
   await page.goto(served.url);
-  await page.locator(".catalog-overlay").waitFor({ state: "detached" });
+  await catalogLoaded(page);
   return page;
 }
 

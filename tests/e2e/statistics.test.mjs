@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 import { startFakeServer, testAuthority } from "./fakes.mjs";
 import {
   artifacts,
+  catalogLoaded,
   eventually,
   launchChromium,
   startServe,
@@ -65,9 +66,7 @@ test("the statistics panel: answer, filters as queries, a failure, Escape", asyn
     viewport: { width: 1180, height: 820 },
   });
   await page.goto(served.url);
-  await page
-    .getByText("正在更新产品和门店信息…")
-    .waitFor({ state: "detached" });
+  await catalogLoaded(page);
 
   const opener = page.getByRole("button", { name: "库存统计" });
   await opener.click();
