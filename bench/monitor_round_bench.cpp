@@ -112,7 +112,15 @@ void BM_MonitorRound(benchmark::State& bench) {
   std::filesystem::remove_all(dir, ignored);
 }
 
-BENCHMARK(BM_MonitorRound)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// The round runs on the loop's thread: wall time per round, and the CPU time
+// of the whole process.
+BENCHMARK(BM_MonitorRound)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pickwell

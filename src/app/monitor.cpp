@@ -77,27 +77,19 @@ using StoreGroups = std::map<std::string, std::vector<const Target*>>;
 struct RoundIndex {
   // Target id → position of the first target with that id (where updates go).
   std::unordered_map<std::string, size_t> positionOfID;
-  // Area code ":" stockResultKey → positions of the targets it answers.
-  std::unordered_map<std::string, std::vector<size_t>> positionsOfResult;
+  // Area code → stockResultKey → positions of the targets it answers.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<size_t>>>
+      positionsOfResult;
 };
-
-std::string AreaResultKey(std::string_view areaCode, std::string_view resultKey) {
-  std::string key;
-  key.reserve(areaCode.size() + 1 + resultKey.size());
-  key.append(areaCode).push_back(':');
-  key.append(resultKey);
-  return key;
-}
 
 RoundIndex IndexRound(const std::vector<Target>& targets) {
   RoundIndex index;
   index.positionOfID.reserve(targets.size());
-  index.positionsOfResult.reserve(targets.size());
   for (size_t i = 0; i < targets.size(); ++i) {
     const Target& target = targets[i];
     index.positionOfID.try_emplace(target.id, i);
     std::string resultKey = stockResultKey(target.store.StoreNumber, target.product.Code);
-    index.positionsOfResult[AreaResultKey(target.area.ShortCode, resultKey)].push_back(i);
+    index.positionsOfResult[target.area.ShortCode][resultKey].push_back(i);
   }
   return index;
 }
@@ -105,12 +97,14 @@ RoundIndex IndexRound(const std::vector<Target>& targets) {
 // The targets of the area that an answer settles, in list order, with their
 // availability.
 std::vector<std::pair<size_t, bool>> SettledByAnswer(const RoundIndex& index,
-                                                     std::string_view areaCode,
+                                                     const std::string& areaCode,
                                                      const PickupAvailability& answer) {
   std::vector<std::pair<size_t, bool>> settled;
+  auto area = index.positionsOfResult.find(areaCode);
+  if (area == index.positionsOfResult.end()) return settled;
   for (const auto& [resultKey, available] : answer) {
-    auto found = index.positionsOfResult.find(AreaResultKey(areaCode, resultKey));
-    if (found == index.positionsOfResult.end()) continue;
+    auto found = area->second.find(resultKey);
+    if (found == area->second.end()) continue;
     for (size_t position : found->second) settled.emplace_back(position, available);
   }
   std::sort(settled.begin(), settled.end());
