@@ -85,7 +85,8 @@ Result<void> CreateSchema(PGconn* conn) {
     auto read = Run(conn, sql::kReadVersion, {});
     if (!read) return Fail(read.error());
     int current = static_cast<int>(Int(read->get(), 0, 0));
-    auto latest = sql::MigrateSchema(current, [&](const std::string& s) { return Exec(conn, s); });
+    auto latest = sql::MigrateSchema(current, sql::Dialect::kPostgres,
+                                     [&](const std::string& s) { return Exec(conn, s); });
     if (!latest) return Fail(latest.error());
     if (*latest == current) return {};
     if (auto r = Exec(conn, sql::kClearVersion); !r) return r;
@@ -112,21 +113,29 @@ class PostgresStore : public ObservationStore {
     return std::unique_ptr<ObservationStore>(std::move(store));
   }
 
-  Result<AddOutcome> Add(const Observation& o) override {
-    return WithConnection([&](PGconn* conn) -> Result<AddOutcome> {
-      auto rows =
-          Run(conn, sql::kInsert,
-              {o.area, o.province, o.city, o.storeNumber, o.storeName, o.model, o.capacity, o.color,
-               o.sku, std::to_string(o.detectedAt), std::to_string(DedupeMinute(o))});
-      if (!rows) return Fail(rows.error());
-      return std::string_view(PQcmdTuples(rows->get())) == "1" ? AddOutcome::kStored
-                                                               : AddOutcome::kDuplicate;
+  Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) override {
+    return WithConnection([&](PGconn* conn) -> Result<std::vector<AddOutcome>> {
+      if (auto r = Exec(conn, "BEGIN"); !r) return Fail(r.error());
+      std::vector<AddOutcome> outcomes;
+      for (const Observation& o : observations) {
+        auto outcome = AddOne(conn, o);
+        if (!outcome) {
+          (void)Exec(conn, "ROLLBACK");
+          return Fail(outcome.error());
+        }
+        outcomes.push_back(*outcome);
+      }
+      if (auto r = Exec(conn, "COMMIT"); !r) return Fail(r.error());
+      return outcomes;
     });
   }
 
   Result<std::vector<Tally>> Count(const TallyQuery& q) override {
     return WithConnection([&](PGconn* conn) -> Result<std::vector<Tally>> {
-      auto rows = Run(conn, sql::kCount,
+      // Both statements give the same columns; the totals give an hour's start
+      // where the grouping of the finds gives the hour of the day.
+      const bool wholeHours = OnWholeHours(q.range);
+      auto rows = Run(conn, wholeHours ? sql::kHourTallies : sql::kCount,
                       {std::to_string(q.range.from), std::to_string(q.range.to), q.area, q.model,
                        q.capacity, q.color, q.city});
       if (!rows) return Fail(rows.error());
@@ -134,7 +143,8 @@ class PostgresStore : public ObservationStore {
       std::vector<Tally> tallies;
       tallies.reserve(PQntuples(r));
       for (int i = 0; i < PQntuples(r); ++i) {
-        tallies.push_back(Tally{.hour = static_cast<int>(Int(r, i, 0)),
+        const int64_t hour = Int(r, i, 0);
+        tallies.push_back(Tally{.hour = wholeHours ? BeijingHour(hour) : static_cast<int>(hour),
                                 .area = Text(r, i, 1),
                                 .city = Text(r, i, 2),
                                 .storeNumber = Text(r, i, 3),
@@ -168,6 +178,21 @@ class PostgresStore : public ObservationStore {
 
  private:
   explicit PostgresStore(std::string connInfo) : connInfo_(std::move(connInfo)) {}
+
+  // Inside a transaction on `conn`.
+  static Result<AddOutcome> AddOne(PGconn* conn, const Observation& o) {
+    auto inserted =
+        Run(conn, sql::kInsert,
+            {o.area, o.province, o.city, o.storeNumber, o.storeName, o.model, o.capacity, o.color,
+             o.sku, std::to_string(o.detectedAt), std::to_string(DedupeMinute(o))});
+    if (!inserted) return Fail(inserted.error());
+    if (std::string_view(PQcmdTuples(inserted->get())) != "1") return AddOutcome::kDuplicate;
+    auto tallied = Run(conn, sql::kAddToTally,
+                       {std::to_string(HourStart(o.detectedAt)), o.area, o.city, o.storeNumber,
+                        o.storeName, o.model, o.capacity, o.color, std::to_string(o.detectedAt)});
+    if (!tallied) return Fail(tallied.error());
+    return AddOutcome::kStored;
+  }
 
   // Runs `use` on a pooled connection; waits while all kMaxConnections are busy.
   template <typename Use>

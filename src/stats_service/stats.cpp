@@ -65,12 +65,20 @@ ProductCount& CountProduct(ProductCounts& counts, const Tally& t) {
   return c;
 }
 
+// The first `limit` entries of a list.
+template <typename List>
+void Truncate(List& list, size_t limit) {
+  if (list.size() > limit) list.erase(std::next(list.begin(), limit), list.end());
+}
+
 // Largest count first; equal counts in name order (the map's order).
-std::vector<std::pair<const ProductKey*, const ProductCount*>> Ranked(const ProductCounts& counts) {
+std::vector<std::pair<const ProductKey*, const ProductCount*>> Ranked(const ProductCounts& counts,
+                                                                      size_t limit) {
   std::vector<std::pair<const ProductKey*, const ProductCount*>> ranked;
   for (const auto& [key, count] : counts) ranked.emplace_back(&key, &count);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
+  Truncate(ranked, limit);
   return ranked;
 }
 
@@ -78,9 +86,11 @@ OrderedJson ProductItem(const ProductKey& key, int64_t count) {
   return {{"model", key.model}, {"color", key.color}, {"capacity", key.capacity}, {"count", count}};
 }
 
-OrderedJson ProductItems(const ProductCounts& counts) {
+OrderedJson ProductItems(const ProductCounts& counts, size_t limit) {
   OrderedJson items = OrderedJson::array();
-  for (const auto& [key, count] : Ranked(counts)) items.push_back(ProductItem(*key, count->count));
+  for (const auto& [key, count] : Ranked(counts, limit)) {
+    items.push_back(ProductItem(*key, count->count));
+  }
   return items;
 }
 
@@ -103,7 +113,7 @@ std::tuple<int, double, std::string> CapacityOrder(const std::string& capacity) 
   return {2, size, capacity};
 }
 
-OrderedJson Options(const std::vector<ProductSeen>& dayProducts) {
+OrderedJson Options(const std::vector<ProductSeen>& dayProducts, size_t limit) {
   std::set<std::string> models, areas, colors, capacities;
   for (const ProductSeen& p : dayProducts) {
     models.insert(p.model);
@@ -117,6 +127,9 @@ OrderedJson Options(const std::vector<ProductSeen>& dayProducts) {
   }
   std::vector<std::string> capacityList(capacities.begin(), capacities.end());
   std::ranges::sort(capacityList, {}, CapacityOrder);
+  Truncate(models, limit);
+  Truncate(colors, limit);
+  Truncate(capacityList, limit);
   return {{"model", models}, {"area", areaList}, {"color", colors}, {"capacity", capacityList}};
 }
 
@@ -182,7 +195,7 @@ Result<StatsRequest> ParseStatsRequest(const QueryValues& params, SystemTime now
 }
 
 OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
-                             const std::vector<ProductSeen>& dayProducts) {
+                             const std::vector<ProductSeen>& dayProducts, size_t listLimit) {
   int64_t total = 0;
   int64_t latest = 0;
   std::array<int64_t, 24> hourly{};
@@ -208,14 +221,18 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
     return std::tie(b->second.count, b->second.lastAt) <
            std::tie(a->second.count, a->second.lastAt);
   });
+  Truncate(rankedCities, listLimit);
   OrderedJson cityItems = OrderedJson::array();
   for (const auto* entry : rankedCities) {
     const CityCount& city = entry->second;
     OrderedJson cityProducts = OrderedJson::array();
-    for (const auto& [key, count] : Ranked(city.products)) {
+    for (const auto& [key, count] : Ranked(city.products, listLimit)) {
       OrderedJson item = ProductItem(*key, count->count);
       OrderedJson names = OrderedJson::array();
-      for (std::string_view name : count->storeNames) names.push_back(name);
+      for (std::string_view name : count->storeNames) {
+        if (names.size() == listLimit) break;
+        names.push_back(name);
+      }
       item.emplace("stores", std::move(names));
       item.emplace("last_at", FormatTime(count->lastAt));
       cityProducts.push_back(std::move(item));
@@ -229,15 +246,30 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
   }
 
   OrderedJson hourlyItems = OrderedJson::array();
-  for (const ProductCounts& counts : hourlyProducts) hourlyItems.push_back(ProductItems(counts));
+  for (const ProductCounts& counts : hourlyProducts) {
+    hourlyItems.push_back(ProductItems(counts, listLimit));
+  }
   return {{"total", total},
           {"city_count", cities.size()},
           {"hourly", hourly},
           {"hourly_products", std::move(hourlyItems)},
-          {"products", ProductItems(products)},
+          {"products", ProductItems(products, listLimit)},
           {"cities", std::move(cityItems)},
           {"latest_at", total ? FormatTime(latest) : ""},
-          {"options", Options(dayProducts)}};
+          {"options", Options(dayProducts, listLimit)}};
+}
+
+std::string StatsAnswerText(const std::vector<Tally>& tallies,
+                            const std::vector<ProductSeen>& dayProducts, size_t maxBytes) {
+  std::string text = DumpJson(BuildStatsAnswer(tallies, dayProducts));
+  // Halving every list until it fits: a few rounds, and only for answers no
+  // real day makes. With empty lists any answer fits.
+  for (size_t limit = std::max(tallies.size(), dayProducts.size());
+       text.size() > maxBytes && limit > 0;) {
+    limit /= 2;
+    text = DumpJson(BuildStatsAnswer(tallies, dayProducts, limit));
+  }
+  return text;
 }
 
 }  // namespace pickwell::stats_service
