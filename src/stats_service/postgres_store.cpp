@@ -6,6 +6,8 @@
 
 #include <condition_variable>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "base/thread_annotations.h"
@@ -77,6 +79,30 @@ int64_t Int(PGresult* rows, int row, int column) {
   return std::strtoll(PQgetvalue(rows, row, column), nullptr, 10);
 }
 
+// An array parameter in PostgreSQL's text form: {"a","b \"c\""}.
+std::string ArrayLiteral(const std::vector<std::string>& texts) {
+  std::string out = "{";
+  for (const std::string& text : texts) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string ArrayLiteral(const std::vector<int64_t>& numbers) {
+  std::string out = "{";
+  for (int64_t n : numbers) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(n);
+  }
+  return out + "}";
+}
+
 Result<void> CreateSchema(PGconn* conn) {
   if (auto r = Exec(conn, "BEGIN"); !r) return r;
   auto migrate = [&]() -> Result<void> {
@@ -114,18 +140,35 @@ class PostgresStore : public ObservationStore {
   }
 
   Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) override {
+    std::vector<std::vector<std::string>> members(9);
+    std::vector<int64_t> times, minutes;
+    for (const Observation& o : observations) {
+      size_t m = 0;
+      for (const std::string* text : {&o.area, &o.province, &o.city, &o.storeNumber, &o.storeName,
+                                      &o.model, &o.capacity, &o.color, &o.sku}) {
+        members[m++].push_back(*text);
+      }
+      times.push_back(o.detectedAt);
+      minutes.push_back(DedupeMinute(o));
+    }
+    std::vector<std::string> params;
+    for (const auto& texts : members) params.push_back(ArrayLiteral(texts));
+    params.push_back(ArrayLiteral(times));
+    params.push_back(ArrayLiteral(minutes));
     return WithConnection([&](PGconn* conn) -> Result<std::vector<AddOutcome>> {
-      if (auto r = Exec(conn, "BEGIN"); !r) return Fail(r.error());
+      auto rows = Run(conn, sql::kAddBatchPostgres, params);
+      if (!rows) return Fail(rows.error());
+      // The first find of each stored key is the stored one; the rest repeat it.
+      PGresult* r = rows->get();
+      std::set<std::tuple<std::string, std::string, std::string, int64_t>> stored;
+      for (int i = 0; i < PQntuples(r); ++i) {
+        stored.emplace(Text(r, i, 0), Text(r, i, 1), Text(r, i, 2), Int(r, i, 3));
+      }
       std::vector<AddOutcome> outcomes;
       for (const Observation& o : observations) {
-        auto outcome = AddOne(conn, o);
-        if (!outcome) {
-          (void)Exec(conn, "ROLLBACK");
-          return Fail(outcome.error());
-        }
-        outcomes.push_back(*outcome);
+        const bool first = stored.erase({o.area, o.storeNumber, o.sku, DedupeMinute(o)}) == 1;
+        outcomes.push_back(first ? AddOutcome::kStored : AddOutcome::kDuplicate);
       }
-      if (auto r = Exec(conn, "COMMIT"); !r) return Fail(r.error());
       return outcomes;
     });
   }
@@ -178,21 +221,6 @@ class PostgresStore : public ObservationStore {
 
  private:
   explicit PostgresStore(std::string connInfo) : connInfo_(std::move(connInfo)) {}
-
-  // Inside a transaction on `conn`.
-  static Result<AddOutcome> AddOne(PGconn* conn, const Observation& o) {
-    auto inserted =
-        Run(conn, sql::kInsert,
-            {o.area, o.province, o.city, o.storeNumber, o.storeName, o.model, o.capacity, o.color,
-             o.sku, std::to_string(o.detectedAt), std::to_string(DedupeMinute(o))});
-    if (!inserted) return Fail(inserted.error());
-    if (std::string_view(PQcmdTuples(inserted->get())) != "1") return AddOutcome::kDuplicate;
-    auto tallied = Run(conn, sql::kAddToTally,
-                       {std::to_string(HourStart(o.detectedAt)), o.area, o.city, o.storeNumber,
-                        o.storeName, o.model, o.capacity, o.color, std::to_string(o.detectedAt)});
-    if (!tallied) return Fail(tallied.error());
-    return AddOutcome::kStored;
-  }
 
   // Runs `use` on a pooled connection; waits while all kMaxConnections are busy.
   template <typename Use>

@@ -22,15 +22,16 @@ inline constexpr const char kReadVersion[] = "SELECT coalesce(max(version), 0) F
 inline constexpr const char kClearVersion[] = "DELETE FROM schema_version";
 inline constexpr const char kWriteVersion[] = "INSERT INTO schema_version (version) VALUES ($1)";
 
-// Parameters: the ten members of the record, then the dedupe minute. Changes
-// one row when stored, none for a duplicate.
+// SQLite, one find at a time inside the writer's transaction. Parameters: the
+// ten members of the record, then the dedupe minute. Changes one row when
+// stored, none for a duplicate.
 inline constexpr const char kInsert[] =
     "INSERT INTO observations (area, province, city, store_number, store_name, model, capacity, "
     "color, sku, detected_at, detected_minute) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
     "$11) ON CONFLICT DO NOTHING";
 
-// Counts a stored find into its hour's running total, in the transaction that
-// stored it. Parameters: the hour's start, area, city, store number, store
+// SQLite: counts a stored find into its hour's running total, in the
+// transaction that stored it. Parameters: the hour's start, area, city, store number, store
 // name, model, capacity, color, detected_at.
 inline constexpr const char kAddToTally[] =
     "INSERT INTO hour_tallies (hour_start, area, city, store_number, store_name, model, capacity, "
@@ -38,6 +39,31 @@ inline constexpr const char kAddToTally[] =
     "ON CONFLICT (hour_start, area, city, store_number, store_name, model, capacity, color) "
     "DO UPDATE SET count = hour_tallies.count + 1, last_at = CASE WHEN excluded.last_at > "
     "hour_tallies.last_at THEN excluded.last_at ELSE hour_tallies.last_at END";
+
+// PostgreSQL: a whole batch of finds in one statement (one round trip, one
+// transaction), the members as arrays in the order of the finds. Stores what is
+// new, adds it to the running totals, and returns the keys of the stored finds.
+// Parameters: area, province, city, store number, store name, model, capacity,
+// color, sku (text arrays), detected_at, dedupe minute (bigint arrays).
+inline constexpr const char kAddBatchPostgres[] =
+    "WITH batch AS (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], "
+    "$5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::bigint[], $11::bigint[]) "
+    "AS b(area, province, city, store_number, store_name, model, capacity, color, sku, "
+    "detected_at, detected_minute)), "
+    "stored AS (INSERT INTO observations (area, province, city, store_number, store_name, model, "
+    "capacity, color, sku, detected_at, detected_minute) SELECT * FROM batch ON CONFLICT DO "
+    "NOTHING "
+    "RETURNING area, city, store_number, store_name, model, capacity, color, sku, detected_at, "
+    "detected_minute), "
+    "tallied AS (INSERT INTO hour_tallies (hour_start, area, city, store_number, store_name, "
+    "model, "
+    "capacity, color, count, last_at) SELECT detected_at / 3600 * 3600, area, city, store_number, "
+    "store_name, model, capacity, color, count(*), max(detected_at) FROM stored "
+    "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 "
+    "ON CONFLICT (hour_start, area, city, store_number, store_name, model, capacity, color) "
+    "DO UPDATE SET count = hour_tallies.count + excluded.count, "
+    "last_at = greatest(hour_tallies.last_at, excluded.last_at)) "
+    "SELECT area, store_number, sku, detected_minute FROM stored";
 
 #define PICKWELL_STATS_FILTERS                                                             \
   " AND ($3 = '' OR area = $3) AND ($4 = '' OR model = $4) AND ($5 = '' OR capacity = $5)" \

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "catalog/areas.h"
 
@@ -40,10 +42,30 @@ std::string FormatTime(int64_t unixSeconds) {
   return FormatRFC3339UTC(SystemTime(seconds(unixSeconds)));
 }
 
-// Keys and names point into the tallies, which outlive the counting.
+// Keys and names point into the tallies, which outlive the counting. Counting
+// is in hash tables (a day has tens of thousands of tallies); only the lists
+// sent are sorted.
 struct ProductKey {
   std::string_view model, capacity, color;
   auto operator<=>(const ProductKey&) const = default;
+};
+
+size_t HashOf(std::initializer_list<std::string_view> texts) {
+  size_t hash = 0;
+  for (std::string_view text : texts) {
+    hash = hash * 1000003 ^ std::hash<std::string_view>()(text);
+  }
+  return hash;
+}
+
+struct ProductKeyHash {
+  size_t operator()(const ProductKey& k) const { return HashOf({k.model, k.capacity, k.color}); }
+};
+
+using CityKey = std::pair<std::string_view, std::string_view>;  // area, city
+
+struct CityKeyHash {
+  size_t operator()(const CityKey& k) const { return HashOf({k.first, k.second}); }
 };
 
 ProductKey KeyOf(const Tally& t) {
@@ -53,10 +75,10 @@ ProductKey KeyOf(const Tally& t) {
 struct ProductCount {
   int64_t count = 0;
   int64_t lastAt = 0;
-  std::set<std::string_view> storeNames;  // kept for the products of a city only
+  std::unordered_set<std::string_view> storeNames;  // kept for the products of a city only
 };
 
-using ProductCounts = std::map<ProductKey, ProductCount>;
+using ProductCounts = std::unordered_map<ProductKey, ProductCount, ProductKeyHash>;
 
 ProductCount& CountProduct(ProductCounts& counts, const Tally& t) {
   ProductCount& c = counts[KeyOf(t)];
@@ -71,13 +93,15 @@ void Truncate(List& list, size_t limit) {
   if (list.size() > limit) list.erase(std::next(list.begin(), limit), list.end());
 }
 
-// Largest count first; equal counts in name order (the map's order).
+// Largest count first; equal counts in name order.
 std::vector<std::pair<const ProductKey*, const ProductCount*>> Ranked(const ProductCounts& counts,
                                                                       size_t limit) {
   std::vector<std::pair<const ProductKey*, const ProductCount*>> ranked;
   for (const auto& [key, count] : counts) ranked.emplace_back(&key, &count);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
+  std::ranges::sort(ranked, [](const auto& a, const auto& b) {
+    return a.second->count != b.second->count ? a.second->count > b.second->count
+                                              : *a.first < *b.first;
+  });
   Truncate(ranked, limit);
   return ranked;
 }
@@ -97,7 +121,7 @@ OrderedJson ProductItems(const ProductCounts& counts, size_t limit) {
 struct CityCount {
   int64_t count = 0;
   int64_t lastAt = 0;
-  std::set<std::string_view> storeNumbers;
+  std::unordered_set<std::string_view> storeNumbers;
   ProductCounts products;
 };
 
@@ -201,7 +225,7 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
   std::array<int64_t, 24> hourly{};
   std::array<ProductCounts, 24> hourlyProducts;
   ProductCounts products;
-  std::map<std::pair<std::string_view, std::string_view>, CityCount> cities;
+  std::unordered_map<CityKey, CityCount, CityKeyHash> cities;
   for (const Tally& t : tallies) {
     total += t.count;
     latest = std::max(latest, t.lastAt);
@@ -217,9 +241,10 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
 
   std::vector<const decltype(cities)::value_type*> rankedCities;
   for (const auto& entry : cities) rankedCities.push_back(&entry);
-  std::stable_sort(rankedCities.begin(), rankedCities.end(), [](const auto* a, const auto* b) {
-    return std::tie(b->second.count, b->second.lastAt) <
-           std::tie(a->second.count, a->second.lastAt);
+  // Largest count first, then the latest, then by area and name.
+  std::ranges::sort(rankedCities, [](const auto* a, const auto* b) {
+    return std::tie(b->second.count, b->second.lastAt, a->first) <
+           std::tie(a->second.count, a->second.lastAt, b->first);
   });
   Truncate(rankedCities, listLimit);
   OrderedJson cityItems = OrderedJson::array();
@@ -228,12 +253,10 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
     OrderedJson cityProducts = OrderedJson::array();
     for (const auto& [key, count] : Ranked(city.products, listLimit)) {
       OrderedJson item = ProductItem(*key, count->count);
-      OrderedJson names = OrderedJson::array();
-      for (std::string_view name : count->storeNames) {
-        if (names.size() == listLimit) break;
-        names.push_back(name);
-      }
-      item.emplace("stores", std::move(names));
+      std::vector<std::string_view> names(count->storeNames.begin(), count->storeNames.end());
+      std::ranges::sort(names);
+      Truncate(names, listLimit);
+      item.emplace("stores", names);
       item.emplace("last_at", FormatTime(count->lastAt));
       cityProducts.push_back(std::move(item));
     }

@@ -141,6 +141,23 @@ TEST_P(StatsServiceTest, FindsOfOneMinuteAreaStoreAndSkuCountOnce) {
     EXPECT_EQ(body["result"], c.status == 201 ? "stored" : "duplicate") << c.what;
   }
   EXPECT_EQ(Stats("date=2026-03-02")["total"], 5);
+
+  // Finds committed together (a burst of uploads) follow the same rule, in
+  // their order; texts go in as they are, quotes and backslashes too.
+  pickwell::Store odd = kCauseway;
+  odd.CityStoreName = R"(Causeway "Bay" \ {1,2})";
+  auto find = [&](const char* at) {
+    return ParseUpload(Upload("hk", odd, kWatch, at), clock_.Now()).value();
+  };
+  const std::vector<Observation> burst = {
+      find("2026-03-02T11:00:00+08:00"), find("2026-03-02T11:00:30+08:00"),
+      find("2026-03-02T11:01:00+08:00"), find("2026-03-02T11:00:00+08:00")};
+  EXPECT_EQ(store_->AddAll(burst).value(),
+            (std::vector{AddOutcome::kStored, AddOutcome::kDuplicate, AddOutcome::kStored,
+                         AddOutcome::kDuplicate}));
+  Json day = Stats("date=2026-03-02&area=hk");
+  EXPECT_EQ(day["total"], 3);
+  EXPECT_EQ(day["cities"][0]["products"][0]["stores"], Json::array({odd.CityStoreName}));
 }
 
 TEST_P(StatsServiceTest, DaysAndHoursAreBeijingTime) {
@@ -427,6 +444,40 @@ INSTANTIATE_TEST_SUITE_P(Engines, StatsServiceTest,
                          [](const auto& info) {
                            return info.param == Engine::kSqlite ? "SQLite" : "PostgreSQL";
                          });
+
+// An answer the program could not read whole (it reads 2 MiB) is never sent:
+// made-up uploads naming twenty thousand stores in one city still give a
+// readable answer, cut in its lists but not in its counts.
+TEST(StatsAnswerTest, StaysUnderWhatTheProgramReads) {
+  std::vector<Tally> tallies;
+  for (int i = 0; i < 20000; ++i) {
+    tallies.push_back({.hour = i % 24,
+                       .area = "cn",
+                       .city = "上海",
+                       .storeNumber = std::to_string(i),
+                       .storeName = std::string(100, 'x') + std::to_string(i),
+                       .model = "iPhone 16 Pro",
+                       .capacity = "256GB",
+                       .color = i % 2 ? "黑色钛金属" : "沙漠色钛金属",
+                       .count = 1,
+                       .lastAt = Seconds("2026-03-02T01:00:00Z") + i});
+  }
+  const std::string text = StatsAnswerText(tallies, ProductsOf(tallies));
+  EXPECT_LE(text.size(), kMaxAnswerBytes);
+  Json answer = ParseJson(text).value();
+  EXPECT_EQ(answer["total"], 20000);
+  EXPECT_EQ(answer["hourly"][0], 834);
+  const Json& city = answer["cities"][0];
+  EXPECT_EQ(city["count"], 20000);
+  EXPECT_EQ(city["stores"], 20000);
+  EXPECT_EQ(city["products"].size(), 2);
+  EXPECT_LT(city["products"][0]["stores"].size(), 10000);
+
+  tallies.resize(100);
+  EXPECT_EQ(StatsAnswerText(tallies, ProductsOf(tallies)),
+            DumpJson(BuildStatsAnswer(tallies, ProductsOf(tallies))))
+      << "an answer of a real size is sent whole";
+}
 
 // The schema is created once, versioned, and a newer one is left alone; a
 // database of the first version gets its running totals from its finds.
