@@ -2,6 +2,12 @@
 // way, up to kMaxConnections), each used by one thread at a time. A connection
 // that breaks is dropped and the next request opens a new one, so a database
 // restart costs the requests under way, not the service.
+//
+// synchronous_commit=off, for the reason SQLite runs with synchronous=NORMAL:
+// a commit does not wait for the disk, so a burst of uploads is not held to
+// one disk flush per commit. A crash of the database server or its machine
+// may lose the last fraction of a second of finds, never the database's
+// integrity, and a find and its running totals are committed together.
 #include <libpq-fe.h>
 
 #include <condition_variable>
@@ -38,6 +44,16 @@ Error PostgresError(PGconn* conn, std::string_view doing) {
   return Errorf("postgres: %s: %s", std::string(doing), message);
 }
 
+// Statements without parameters; may hold several, separated by ";".
+Result<void> Exec(PGconn* conn, const std::string& statements) {
+  Rows rows(PQexec(conn, statements.c_str()));
+  ExecStatusType status = rows ? PQresultStatus(rows.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    return Fail(PostgresError(conn, "exec"));
+  }
+  return {};
+}
+
 Result<Connection> Connect(const std::string& connInfo) {
   Connection conn(PQconnectdb(connInfo.c_str()));
   if (!conn) return Fail("postgres: out of memory");
@@ -45,6 +61,8 @@ Result<Connection> Connect(const std::string& connInfo) {
   // Notices ("relation already exists, skipping") are not for the service's log.
   PQsetNoticeProcessor(
       conn.get(), [](void*, const char*) {}, nullptr);
+  // Commits do not wait for the log to reach the disk (see the top of the file).
+  if (auto r = Exec(conn.get(), "SET synchronous_commit = off"); !r) return Fail(r.error());
   return conn;
 }
 
@@ -59,16 +77,6 @@ Result<Rows> Run(PGconn* conn, const char* statement, const std::vector<std::str
     return Fail(PostgresError(conn, "query"));
   }
   return rows;
-}
-
-// Statements without parameters; may hold several, separated by ";".
-Result<void> Exec(PGconn* conn, const std::string& statements) {
-  Rows rows(PQexec(conn, statements.c_str()));
-  ExecStatusType status = rows ? PQresultStatus(rows.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    return Fail(PostgresError(conn, "exec"));
-  }
-  return {};
 }
 
 std::string Text(PGresult* rows, int row, int column) {
