@@ -174,23 +174,37 @@ std::vector<Find> MakeFinds(const Fixture& f, long records) {
   return uploads;
 }
 
-std::string Body(const Fixture& f, const Find& find) {
-  const StoreFixture& store = f.stores[find.store];
-  const CityFixture& city = f.cities[store.city];
-  const ProductFixture& product = f.products[find.product];
-  return DumpJson(
-      OrderedJson{{"area", city.area},
-                  {"province", city.province},
-                  {"city", city.name},
-                  {"store_number", store.number},
-                  {"store_name", store.name},
-                  {"model", product.model},
-                  {"capacity", product.capacity},
-                  {"color", product.color},
-                  {"sku", product.sku},
-                  {"detected_at",
-                   FormatRFC3339UTC(SystemTime(std::chrono::seconds(kDayStart + find.second)))}});
-}
+// Upload bodies, made cheaply from pieces written once per store and product
+// (the load generator shares the machine with the service).
+class Bodies {
+ public:
+  explicit Bodies(const Fixture& f) {
+    for (const StoreFixture& store : f.stores) {
+      const CityFixture& city = f.cities[store.city];
+      std::string members = DumpJson(OrderedJson{{"area", city.area},
+                                                 {"province", city.province},
+                                                 {"city", city.name},
+                                                 {"store_number", store.number},
+                                                 {"store_name", store.name}});
+      stores_.push_back(members.substr(0, members.size() - 1));  // open for more members
+    }
+    for (const ProductFixture& product : f.products) {
+      std::string members = DumpJson(OrderedJson{{"model", product.model},
+                                                 {"capacity", product.capacity},
+                                                 {"color", product.color},
+                                                 {"sku", product.sku}});
+      products_.push_back("," + members.substr(1, members.size() - 2));
+    }
+  }
+
+  std::string operator()(const Find& find) const {
+    return stores_[find.store] + products_[find.product] + R"(,"detected_at":")" +
+           FormatRFC3339UTC(SystemTime(std::chrono::seconds(kDayStart + find.second))) + "\"}";
+  }
+
+ private:
+  std::vector<std::string> stores_, products_;
+};
 
 // ---- Running ----
 
@@ -217,7 +231,7 @@ class Serving {
   std::thread thread_;
 };
 
-void Upload(const Fixture& f, const std::vector<Find>& uploads, int port, const Options& o,
+void Upload(const Bodies& bodies, const std::vector<Find>& uploads, int port, const Options& o,
             const std::string& engine) {
   std::atomic<long> next = 0, stored = 0, duplicates = 0, failed = 0;
   const long count = static_cast<long>(uploads.size());
@@ -229,7 +243,7 @@ void Upload(const Fixture& f, const std::vector<Find>& uploads, int port, const 
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);  // as libcurl, the program's client, does
       for (long i; (i = next++) < count;) {
-        auto res = client.Post("/api/iphone-stock/events", Body(f, uploads[i]), "application/json");
+        auto res = client.Post("/api/iphone-stock/events", bodies(uploads[i]), "application/json");
         (res && res->status == 201 ? stored : res && res->status == 200 ? duplicates : failed)++;
       }
     });
@@ -277,7 +291,7 @@ void Run(const std::string& engine, const StoreConfig& config, const Fixture& f,
   {
     FakeClock endOfDay{SystemTime(std::chrono::seconds(kDayStart + 86400))};
     Serving serving(**store, endOfDay);
-    Upload(f, uploads, serving.port(), o, engine);
+    Upload(Bodies(f), uploads, serving.port(), o, engine);
   }
 
   // Queries are asked at the morning peak.
