@@ -95,6 +95,28 @@ std::string Column(sqlite3_stmt* statement, int column) {
   return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
 }
 
+// Binds the range and filters of a query, in the order of the statements that
+// count (kHourTallies, kScan).
+bool BindQuery(sqlite3_stmt* statement, const TallyQuery& q) {
+  Binder bind(statement);
+  bind.Int(q.range.from).Int(q.range.to);
+  bind.Text(q.area).Text(q.model).Text(q.capacity).Text(q.color).Text(q.city);
+  return bind.ok();
+}
+
+// The group of a counting row: columns 1 to 7 are area, city, store number,
+// store name, model, capacity and color.
+Tally GroupOf(sqlite3_stmt* row, int hour) {
+  return Tally{.hour = hour,
+               .area = Column(row, 1),
+               .city = Column(row, 2),
+               .storeNumber = Column(row, 3),
+               .storeName = Column(row, 4),
+               .model = Column(row, 5),
+               .capacity = Column(row, 6),
+               .color = Column(row, 7)};
+}
+
 // Steps a bound query to its end, calling `row` for every row; always resets
 // the statement so it can be used again.
 template <typename Row>
@@ -190,10 +212,7 @@ class SqliteStore : public ObservationStore {
     return WithReader([&](Reader& reader) -> Result<std::vector<Tally>> {
       if (OnWholeHours(q.range)) return ReadHourTallies(reader, q);
       sqlite3_stmt* s = reader.scan.get();
-      Binder bind(s);
-      bind.Int(q.range.from).Int(q.range.to);
-      bind.Text(q.area).Text(q.model).Text(q.capacity).Text(q.color).Text(q.city);
-      if (!bind.ok()) return Fail(SqliteError(reader.db.get(), "bind"));
+      if (!BindQuery(s, q)) return Fail(SqliteError(reader.db.get(), "bind"));
       std::vector<Tally> tallies;
       std::unordered_map<std::string, size_t> index;  // group key → position in tallies
       std::string key;
@@ -206,16 +225,7 @@ class SqliteStore : public ObservationStore {
           key.push_back('\0');
         }
         auto [it, added] = index.try_emplace(key, tallies.size());
-        if (added) {
-          tallies.push_back(Tally{.hour = BeijingHour(at),
-                                  .area = Column(row, 1),
-                                  .city = Column(row, 2),
-                                  .storeNumber = Column(row, 3),
-                                  .storeName = Column(row, 4),
-                                  .model = Column(row, 5),
-                                  .capacity = Column(row, 6),
-                                  .color = Column(row, 7)});
-        }
+        if (added) tallies.push_back(GroupOf(row, BeijingHour(at)));
         Tally& t = tallies[it->second];
         ++t.count;
         t.lastAt = std::max(t.lastAt, at);
@@ -273,22 +283,12 @@ class SqliteStore : public ObservationStore {
 
   static Result<std::vector<Tally>> ReadHourTallies(Reader& reader, const TallyQuery& q) {
     sqlite3_stmt* s = reader.hourTallies.get();
-    Binder bind(s);
-    bind.Int(q.range.from).Int(q.range.to);
-    bind.Text(q.area).Text(q.model).Text(q.capacity).Text(q.color).Text(q.city);
-    if (!bind.ok()) return Fail(SqliteError(reader.db.get(), "bind"));
+    if (!BindQuery(s, q)) return Fail(SqliteError(reader.db.get(), "bind"));
     std::vector<Tally> tallies;
     auto r = RunQuery(reader.db.get(), s, [&](sqlite3_stmt* row) {
-      tallies.push_back(Tally{.hour = BeijingHour(sqlite3_column_int64(row, 0)),
-                              .area = Column(row, 1),
-                              .city = Column(row, 2),
-                              .storeNumber = Column(row, 3),
-                              .storeName = Column(row, 4),
-                              .model = Column(row, 5),
-                              .capacity = Column(row, 6),
-                              .color = Column(row, 7),
-                              .count = sqlite3_column_int64(row, 8),
-                              .lastAt = sqlite3_column_int64(row, 9)});
+      Tally& t = tallies.emplace_back(GroupOf(row, BeijingHour(sqlite3_column_int64(row, 0))));
+      t.count = sqlite3_column_int64(row, 8);
+      t.lastAt = sqlite3_column_int64(row, 9);
     });
     if (!r) return Fail(r.error());
     return tallies;
