@@ -1,5 +1,8 @@
-// The SQL both engines run, written once with PostgreSQL's numbered
-// parameters ($1, $2, ...); SQLite reads them after SqliteParameters.
+// The SQL of both engines, written once with PostgreSQL's numbered
+// parameters ($1, $2, ...); SQLite reads them after SqliteParameters. Where
+// one engine has its own statement the comment says so: SQLite stores a burst
+// of finds one statement at a time in one transaction, PostgreSQL in one
+// statement, saving a round trip per find.
 //
 // Every outside value travels as a bound parameter: the filters of a query are
 // "($n = '' OR column = $n)", so one prepared statement serves every filter
