@@ -10,8 +10,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "base/context.h"
@@ -54,7 +52,7 @@ class FakeClock : public Clock {
   static SystemTime DefaultStart();
 
  private:
-  std::condition_variable_any cv_;
+  CondVar changed_;  // time moved, a sleeper came or left, a context ended
 
   // State below is guarded by mu_.
   Mutex mu_;

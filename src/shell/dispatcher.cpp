@@ -8,10 +8,10 @@ void Dispatcher::Register(std::string name, Operation operation) {
 
 void Dispatcher::Open() {
   {
-    std::lock_guard<std::mutex> lock(gateMu_);
+    MutexLock lock(gateMu_);
     open_ = true;
   }
-  gateOpened_.notify_all();
+  gateOpened_.NotifyAll();
 }
 
 CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
@@ -27,8 +27,8 @@ CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
   }
 
   {
-    std::unique_lock<std::mutex> lock(gateMu_);
-    gateOpened_.wait(lock, [&] { return open_; });
+    MutexLock lock(gateMu_);
+    while (!open_) gateOpened_.Wait(gateMu_);
   }
   return found->second(args);
 }

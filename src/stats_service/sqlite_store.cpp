@@ -152,12 +152,12 @@ class SqliteStore : public ObservationStore {
   }
 
   ~SqliteStore() override {
-    std::lock_guard lock(readersMu_);
+    MutexLock lock(readersMu_);
     idleReaders_.clear();
   }
 
   Result<AddOutcome> Add(const Observation& o) override {
-    std::lock_guard lock(writerMu_);
+    MutexLock lock(writerMu_);
     sqlite3_stmt* s = insert_.get();
     Binder bind(s);
     bind.Text(o.area).Text(o.province).Text(o.city).Text(o.storeNumber).Text(o.storeName);
@@ -233,7 +233,7 @@ class SqliteStore : public ObservationStore {
   auto WithReader(Use use) -> decltype(use(std::declval<Reader&>())) {
     std::unique_ptr<Reader> reader;
     {
-      std::lock_guard lock(readersMu_);
+      MutexLock lock(readersMu_);
       if (!idleReaders_.empty()) {
         reader = std::move(idleReaders_.back());
         idleReaders_.pop_back();
@@ -245,7 +245,7 @@ class SqliteStore : public ObservationStore {
       reader = std::move(*opened);
     }
     auto result = use(*reader);
-    std::lock_guard lock(readersMu_);
+    MutexLock lock(readersMu_);
     idleReaders_.push_back(std::move(reader));
     return result;
   }
