@@ -39,24 +39,26 @@ gtest_programs() {
   done
 }
 
+# Each stage stops at its first failing step ("|| return": errexit does not
+# apply inside a function called as a condition).
 thread_safety() {
-  configure build-clang -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_CXX_FLAGS=-Werror
+  configure build-clang -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_CXX_FLAGS=-Werror || return
   python3 scripts/lib/syntax_check.py build-clang "$jobs"
 }
 
 asan() {
-  configure build-asan -DPICKWELL_SANITIZE=address -DPICKWELL_BENCH=OFF
-  ninja -C build-asan -j"$jobs" $(gtest_programs)
+  configure build-asan -DPICKWELL_SANITIZE=address -DPICKWELL_BENCH=OFF || return
+  ninja -C build-asan -j"$jobs" $(gtest_programs) || return
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest -j"$jobs" --output-on-failure -L '^gtest_')
+    ctest -j"$jobs" --output-on-failure --no-tests=error -L '^gtest_')
 }
 
 tsan() {
-  configure build-tsan -DPICKWELL_SANITIZE=thread -DPICKWELL_BENCH=OFF
-  ninja -C build-tsan -j"$jobs" base_test app_test shell_test
+  configure build-tsan -DPICKWELL_SANITIZE=thread -DPICKWELL_BENCH=OFF || return
+  ninja -C build-tsan -j"$jobs" base_test app_test shell_test || return
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest -j"$jobs" --output-on-failure -L '^gtest_(base|app|shell)$')
+    ctest -j"$jobs" --output-on-failure --no-tests=error -L '^gtest_(base|app|shell)$')
 }
 
 failed=()
@@ -70,7 +72,11 @@ for stage in "${stages[@]}"; do
   esac
   echo "== check-code: $stage"
   start=$SECONDS
-  if "${stage//-/_}"; then result=passed; else result=FAILED failed+=("$stage"); fi
+  result=passed
+  if ! "${stage//-/_}"; then
+    result=FAILED
+    failed+=("$stage")
+  fi
   echo "== check-code: $stage $result in $((SECONDS - start)) s"
 done
 if ((${#failed[@]})); then
