@@ -6,15 +6,14 @@
 
 #include <stdlib.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/desktop.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "base/thread_annotations.h"
 #include "support/fake_shell.h"
 
 namespace pickwell {
@@ -30,14 +29,15 @@ class RoundClock : public Clock {
   bool Sleep(const Context& ctx, std::chrono::nanoseconds duration) override {
     if (duration < 30s) return !ctx.Done();
     uint64_t id = ctx.OnDone([this] {
-      std::lock_guard<std::mutex> lock(mu_);
-      changed_.notify_all();
+      MutexLock lock(mu_);
+      changed_.NotifyAll();
     });
-    std::unique_lock<std::mutex> lock(mu_);
-    ++finished_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return allowed_ > finished_ || ctx.Done(); });
-    lock.unlock();
+    {
+      MutexLock lock(mu_);
+      ++finished_;
+      changed_.NotifyAll();
+      while (allowed_ <= finished_ && !ctx.Done()) changed_.Wait(mu_);
+    }
     ctx.RemoveOnDone(id);
     return !ctx.Done();
   }
@@ -45,24 +45,26 @@ class RoundClock : public Clock {
 
   // Waits until the rounds let through have ended.
   void AwaitRoundEnd() {
-    std::unique_lock<std::mutex> lock(mu_);
-    changed_.wait(lock, [&] { return finished_ == allowed_; });
+    MutexLock lock(mu_);
+    while (finished_ != allowed_) changed_.Wait(mu_);
   }
   // Lets one more round run and waits until it has ended.
   void RunRound() {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(mu_);
       ++allowed_;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     AwaitRoundEnd();
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable changed_;
-  int allowed_ = 1;  // the first round runs at Start
-  int finished_ = 0;
+  CondVar changed_;
+
+  // State below is guarded by mu_.
+  Mutex mu_;
+  int allowed_ GUARDED_BY(mu_) = 1;  // the first round runs at Start
+  int finished_ GUARDED_BY(mu_) = 0;
 };
 
 // Every part asked is unavailable at the store asked.

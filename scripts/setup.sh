@@ -15,6 +15,9 @@ packages=(
   libsqlite3-dev libpq-dev postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl python3 tzdata ca-certificates
+  # the code checks: clang's thread-safety analysis (Debian 12's default clang
+  # cannot compile <expected>; 19 can, with g++ 12's library)
+  clang-19
   # browser tests
   chromium
   # the window under a virtual display, screenshots, CJK text

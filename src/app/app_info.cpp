@@ -1,26 +1,27 @@
 #include "app/app_info.h"
 
 namespace pickwell {
+namespace {
+
+constexpr FieldTable kAppInfoFields("AppInfo", Field("platform", &AppInfo::platform),
+                                    Field("version", &AppInfo::version),
+                                    Field("repository", &AppInfo::repository));
+
+constexpr FieldTable kUpdateInfoFields(
+    "UpdateInfo", Field("currentVersion", &UpdateInfo::currentVersion),
+    Field("latestVersion", &UpdateInfo::latestVersion), Field("available", &UpdateInfo::available),
+    Field("name", &UpdateInfo::name), Field("notes", &UpdateInfo::notes),
+    Field("publishedAt", &UpdateInfo::publishedAt), Field("releaseURL", &UpdateInfo::releaseURL),
+    Field("downloadSize", &UpdateInfo::downloadSize));
+
+}  // namespace
 
 OrderedJson ToJson(const AppInfo& info) {
-  OrderedJson out = OrderedJson::object();
-  out["platform"] = info.platform;
-  out["version"] = info.version;
-  out["repository"] = info.repository;
-  return out;
+  return WriteFields(kAppInfoFields, info);
 }
 
 OrderedJson ToJson(const UpdateInfo& info) {
-  OrderedJson out = OrderedJson::object();
-  out["currentVersion"] = info.currentVersion;
-  out["latestVersion"] = info.latestVersion;
-  out["available"] = info.available;
-  out["name"] = info.name;
-  out["notes"] = info.notes;
-  out["publishedAt"] = info.publishedAt;
-  out["releaseURL"] = info.releaseURL;
-  out["downloadSize"] = info.downloadSize;
-  return out;
+  return WriteFields(kUpdateInfoFields, info);
 }
 
 }  // namespace pickwell

@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "app/desktop.h"
 
 namespace pickwell {
@@ -141,10 +139,10 @@ const char* RoundPhase(const RoundWait& wait) {
 
 std::string RoundLogLine(int requests, const RoundWait& wait) {
   if (wait.cooling == 0) {
-    return fmt::format("本轮发送 {} 次请求，{} 秒后重试", requests, WholeSeconds(wait.length));
+    return Sprintf("本轮发送 %d 次请求，%d 秒后重试", requests, WholeSeconds(wait.length));
   }
-  return fmt::format("本轮发送 {} 次请求，{} 个门店单独冷却，{} 秒后继续", requests, wait.cooling,
-                     WholeSeconds(wait.length));
+  return Sprintf("本轮发送 %d 次请求，%d 个门店单独冷却，%d 秒后继续", requests, wait.cooling,
+                 WholeSeconds(wait.length));
 }
 
 }  // namespace
@@ -267,7 +265,7 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
         if (CoolsDown(failure.kind)) {
           auto length = StartCoolDown(cooldowns, key, clock_.Now());
           detail =
-              fmt::format("{}；仅该门店冷却 {} 秒，其他门店继续监控", detail, WholeSeconds(length));
+              Sprintf("%s；仅该门店冷却 %d 秒，其他门店继续监控", detail, WholeSeconds(length));
         }
         for (const Target* target : group) {
           updateTarget(*target, FailureStatus(failure.kind), detail);

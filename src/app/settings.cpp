@@ -44,11 +44,11 @@ struct SavedSettings {
   std::string bark;
 };
 
+constexpr FieldTable kSavedSettingsFields("savedSettings", Field("items", &SavedSettings::items),
+                                          Field("bark", &SavedSettings::bark));
+
 Result<void> FromJson(const Json& value, SavedSettings& out) {
-  return FieldReader(value, "savedSettings")
-      .Field("items", out.items)
-      .Field("bark", out.bark)
-      .Finish();
+  return ReadFields(value, kSavedSettingsFields, out);
 }
 
 // One monitored item of the previous generation's file. Its "Time" is not
@@ -59,12 +59,12 @@ struct ListenItem {
   std::string status;
 };
 
+constexpr FieldTable kListenItemFields("ListenItem", Field("Store", &ListenItem::store),
+                                       Field("Product", &ListenItem::product),
+                                       Field("Status", &ListenItem::status));
+
 Result<void> FromJson(const Json& value, ListenItem& out) {
-  return FieldReader(value, "ListenItem")
-      .Field("Store", out.store)
-      .Field("Product", out.product)
-      .Field("Status", out.status)
-      .Finish();
+  return ReadFields(value, kListenItemFields, out);
 }
 
 // The previous generation's settings file.
@@ -76,14 +76,15 @@ struct UserSettings {
   std::map<std::string, ListenItem> listenItems;
 };
 
+constexpr FieldTable kUserSettingsFields("UserSettings",
+                                         Field("selected_area", &UserSettings::selectedArea),
+                                         Field("selected_store", &UserSettings::selectedStore),
+                                         Field("selected_product", &UserSettings::selectedProduct),
+                                         Field("bark_notify_url", &UserSettings::barkNotifyURL),
+                                         Field("listen_items", &UserSettings::listenItems));
+
 Result<void> FromJson(const Json& value, UserSettings& out) {
-  return FieldReader(value, "UserSettings")
-      .Field("selected_area", out.selectedArea)
-      .Field("selected_store", out.selectedStore)
-      .Field("selected_product", out.selectedProduct)
-      .Field("bark_notify_url", out.barkNotifyURL)
-      .Field("listen_items", out.listenItems)
-      .Finish();
+  return ReadFields(value, kUserSettingsFields, out);
 }
 
 // Reads a settings file of either generation: within the size limit, not
@@ -284,7 +285,8 @@ Result<void> Desktop::setSettingsAsideLocked(const char* keptLogPrefix) {
 
 Result<void> Desktop::saveLocked() {
   if (settingsPath.empty()) return Fail(kConfigDirUnavailable);
-  std::string text = DumpJson(OrderedJson{{"items", ToJsonArray(state.items)}, {"bark", bark}}, 2);
+  std::string text = DumpJson(
+      WriteFields(kSavedSettingsFields, SavedSettings{.items = state.items, .bark = bark}), 2);
   // A file the next start would refuse is never written.
   if (text.size() > kMaxSettingsBytes) return Fail(kSettingsTooLarge);
   if (auto made = MakePrivateDirs(DirName(settingsPath)); !made) return made;

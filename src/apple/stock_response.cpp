@@ -50,7 +50,7 @@ std::string TextOf(std::optional<element> value) {
     case element_type::UINT64:
       return std::to_string(uint64_t(*value));
     case element_type::DOUBLE:
-      return fmt::format("{}", double(*value));
+      return Sprintf("%v", double(*value));
     case element_type::BOOL:
       return bool(*value) ? "true" : "false";
     case element_type::NULL_VALUE:

@@ -3,8 +3,6 @@
 #include <ctime>
 #include <thread>
 
-#include <fmt/format.h>
-
 namespace pickwell {
 namespace {
 
@@ -63,12 +61,12 @@ bool FakeClock::Sleep(const Context& ctx, std::chrono::nanoseconds duration) {
   // Registered before taking mu_: the callback may run at once on this thread.
   uint64_t id = ctx.OnDone([this] {
     MutexLock inner(mu_);
-    cv_.notify_all();
+    changed_.NotifyAll();
   });
   bool elapsed = false;
   std::vector<Timer> due;
   {
-    std::unique_lock<Mutex> lock(mu_);
+    MutexLock lock(mu_);
     auto step = std::chrono::duration_cast<SystemTime::duration>(duration);
     if (ctx.Done()) {
       elapsed = false;
@@ -79,12 +77,12 @@ bool FakeClock::Sleep(const Context& ctx, std::chrono::nanoseconds duration) {
     } else {
       SystemTime wake = now_ + step;
       ++sleepers_;
-      cv_.notify_all();
-      cv_.wait(lock, [&]() NO_THREAD_SAFETY_ANALYSIS { return now_ >= wake || ctx.Done(); });
+      changed_.NotifyAll();
+      while (now_ < wake && !ctx.Done()) changed_.Wait(mu_);
       --sleepers_;
       elapsed = !ctx.Done();
     }
-    cv_.notify_all();
+    changed_.NotifyAll();
   }
   ctx.RemoveOnDone(id);
   // A deadline passed while sleeping ends the sleep's own context too.
@@ -135,19 +133,22 @@ void FakeClock::Advance(std::chrono::nanoseconds duration) {
   // ends sees it ended.
   Fire(due);
   MutexLock lock(mu_);
-  cv_.notify_all();
+  changed_.NotifyAll();
 }
 
 void FakeClock::SetAutoAdvance(bool on) {
   MutexLock lock(mu_);
   autoAdvance_ = on;
-  cv_.notify_all();
+  changed_.NotifyAll();
 }
 
 bool FakeClock::WaitForSleepers(size_t count, std::chrono::milliseconds timeout) {
-  std::unique_lock<Mutex> lock(mu_);
-  return cv_.wait_for(lock, timeout,
-                      [&]() NO_THREAD_SAFETY_ANALYSIS { return sleepers_ >= count; });
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(mu_);
+  while (sleepers_ < count) {
+    if (!changed_.WaitUntil(mu_, deadline)) break;
+  }
+  return sleepers_ >= count;
 }
 
 size_t FakeClock::Sleepers() {
@@ -158,21 +159,20 @@ size_t FakeClock::Sleepers() {
 std::string FormatRFC3339Local(SystemTime time) {
   long offset = 0;
   struct tm parts = LocalParts(std::chrono::floor<std::chrono::seconds>(time), &offset);
-  std::string out =
-      fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  std::string out = Sprintf("%04d-%02d-%02dT%02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                            parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
   if (offset == 0) return out + "Z";
   char sign = offset < 0 ? '-' : '+';
   long magnitude = offset < 0 ? -offset : offset;
-  return out + fmt::format("{}{:02}:{:02}", sign, magnitude / 3600, (magnitude / 60) % 60);
+  return out + Sprintf("%v%02d:%02d", sign, magnitude / 3600, (magnitude / 60) % 60);
 }
 
 std::string FormatRFC3339UTC(SystemTime time) {
   std::time_t seconds = FloorSeconds(time);
   struct tm parts {};
   gmtime_r(&seconds, &parts);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", parts.tm_year + 1900, parts.tm_mon + 1,
-                     parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return Sprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                 parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 Result<SystemTime> ParseRFC3339(std::string_view text) {
@@ -224,13 +224,13 @@ Result<SystemTime> ParseRFC3339(std::string_view text) {
 
 std::string FormatTimeOfDay(SystemTime time) {
   struct tm parts = LocalParts(std::chrono::floor<std::chrono::seconds>(time), nullptr);
-  return fmt::format("{:02}:{:02}:{:02}", parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return Sprintf("%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 std::string FormatDateTime(SystemTime time) {
   struct tm parts = LocalParts(std::chrono::floor<std::chrono::seconds>(time), nullptr);
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", parts.tm_year + 1900, parts.tm_mon + 1,
-                     parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return Sprintf("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                 parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 long long UnixMillis(SystemTime time) {

@@ -11,9 +11,7 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,7 +73,7 @@ class FakeClock : public Clock {
   std::vector<Timer> TakeDueTimersLocked() REQUIRES(mu_);
   static void Fire(std::vector<Timer>& due);
 
-  std::condition_variable_any cv_;
+  CondVar changed_;  // time moved, a sleeper came or left, a context ended
 
   // State below is guarded by mu_.
   Mutex mu_;

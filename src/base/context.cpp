@@ -1,10 +1,9 @@
 #include "base/context.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/thread_annotations.h"
 
 namespace pickwell {
 
@@ -12,21 +11,23 @@ const Error ErrCanceled = Error::Sentinel("context canceled");
 const Error ErrDeadlineExceeded = Error::Sentinel("context deadline exceeded");
 
 struct Context::State {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<Error> err;  // set once, when the context ends
-  uint64_t nextId = 1;
-  std::vector<std::pair<uint64_t, std::function<void()>>> callbacks;
+  CondVar ended;
+
+  // State below is guarded by mu.
+  Mutex mu;
+  std::optional<Error> err GUARDED_BY(mu);  // set once, when the context ends
+  uint64_t nextId GUARDED_BY(mu) = 1;
+  std::vector<std::pair<uint64_t, std::function<void()>>> callbacks GUARDED_BY(mu);
 
   void End(const Error& why) {
     std::vector<std::pair<uint64_t, std::function<void()>>> toRun;
     {
-      std::lock_guard<std::mutex> lock(mu);
+      MutexLock lock(mu);
       if (err) return;
       err = why;
       toRun.swap(callbacks);
     }
-    cv.notify_all();
+    ended.NotifyAll();
     for (auto& [id, fn] : toRun) fn();
   }
 };
@@ -46,7 +47,7 @@ std::pair<Context, CancelFunc> Context::WithCancel(const Context& parent) {
     if (!child || !parentState) return;
     std::optional<Error> why;
     {
-      std::lock_guard<std::mutex> lock(parentState->mu);
+      MutexLock lock(parentState->mu);
       why = parentState->err;
     }
     child->End(why ? *why : ErrCanceled);
@@ -72,18 +73,18 @@ std::pair<Context, CancelFunc> Context::WithTimeout(const Context& parent,
 }
 
 bool Context::Done() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  MutexLock lock(state_->mu);
   return state_->err.has_value();
 }
 
 std::optional<Error> Context::Err() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  MutexLock lock(state_->mu);
   return state_->err;
 }
 
 uint64_t Context::OnDone(std::function<void()> fn) const {
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
+    MutexLock lock(state_->mu);
     if (!state_->err) {
       uint64_t id = state_->nextId++;
       state_->callbacks.emplace_back(id, std::move(fn));
@@ -95,7 +96,7 @@ uint64_t Context::OnDone(std::function<void()> fn) const {
 }
 
 void Context::RemoveOnDone(uint64_t id) const {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  MutexLock lock(state_->mu);
   auto& callbacks = state_->callbacks;
   for (auto it = callbacks.begin(); it != callbacks.end(); ++it) {
     if (it->first == id) {
@@ -106,8 +107,10 @@ void Context::RemoveOnDone(uint64_t id) const {
 }
 
 bool Context::WaitUntil(SteadyTime until) const {
-  std::unique_lock<std::mutex> lock(state_->mu);
-  return state_->cv.wait_until(lock, until, [&] { return state_->err.has_value(); });
+  MutexLock lock(state_->mu);
+  while (!state_->err && state_->ended.WaitUntil(state_->mu, until)) {
+  }
+  return state_->err.has_value();
 }
 
 }  // namespace pickwell

@@ -1,43 +1,45 @@
 #include "base/endpoints.h"
 
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "base/json.h"
+#include "base/thread_annotations.h"
 
 namespace pickwell {
 namespace {
 
-std::mutex& EndpointsMutex() {
-  static std::mutex mu;
-  return mu;
-}
+struct StoredEndpoints {
+  Mutex mu;
+  Endpoints value GUARDED_BY(mu);
+};
 
-Endpoints& StoredEndpoints() {
-  static Endpoints endpoints;
-  return endpoints;
+StoredEndpoints& Stored() {
+  static StoredEndpoints stored;
+  return stored;
 }
 
 }  // namespace
 
+constexpr FieldTable kEndpointsFields("Endpoints", Field("appleStoreCN", &Endpoints::appleStoreCN),
+                                      Field("appleStoreGlobal", &Endpoints::appleStoreGlobal),
+                                      Field("statistics", &Endpoints::statistics),
+                                      Field("caFile", &Endpoints::caFile));
+
 Result<void> FromJson(const Json& value, Endpoints& out) {
-  return FieldReader(value, "Endpoints")
-      .Field("appleStoreCN", out.appleStoreCN)
-      .Field("appleStoreGlobal", out.appleStoreGlobal)
-      .Field("statistics", out.statistics)
-      .Field("caFile", out.caFile)
-      .Finish();
+  return ReadFields(value, kEndpointsFields, out);
 }
 
 Endpoints CurrentEndpoints() {
-  std::lock_guard<std::mutex> lock(EndpointsMutex());
-  return StoredEndpoints();
+  StoredEndpoints& stored = Stored();
+  MutexLock lock(stored.mu);
+  return stored.value;
 }
 
 void SetEndpoints(Endpoints endpoints) {
-  std::lock_guard<std::mutex> lock(EndpointsMutex());
-  StoredEndpoints() = std::move(endpoints);
+  StoredEndpoints& stored = Stored();
+  MutexLock lock(stored.mu);
+  stored.value = std::move(endpoints);
 }
 
 Result<Endpoints> LoadEndpointsFile(const std::string& path) {

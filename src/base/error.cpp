@@ -1,5 +1,7 @@
 #include "base/error.h"
 
+#include <algorithm>
+
 namespace pickwell {
 
 Error::Error(std::string message) : node_(std::make_shared<Node>(Node{std::move(message), {}})) {}
@@ -17,39 +19,29 @@ bool Error::Is(const Error& target) const {
 
 namespace detail {
 
-std::string TranslatePattern(std::string_view pattern, int* wrapIndex) {
+std::string Render(std::string_view pattern, std::span<const std::string> args) {
   std::string out;
-  out.reserve(pattern.size() + 8);
-  int argIndex = 0;
-  *wrapIndex = -1;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    char c = pattern[i];
-    if (c == '{' || c == '}') {
-      out.append(2, c);  // fmt needs literal braces doubled
+  out.reserve(pattern.size() + 16);
+  size_t used = 0;
+  size_t next = 0;
+  for (size_t i = 0; i < pattern.size(); i = next) {
+    if (pattern[i] != '%') {
+      next = std::min(pattern.find('%', i), pattern.size());
+      out.append(pattern.substr(i, next - i));
       continue;
     }
-    if (c != '%' || i + 1 == pattern.size()) {
-      out.push_back(c);
+    Verb verb = ReadVerb(pattern, i, &next);
+    if (verb.letter == '%') {
+      out.push_back('%');
       continue;
     }
-    char verb = pattern[++i];
-    switch (verb) {
-      case '%':
-        out.push_back('%');
-        break;
-      case 'w':
-        *wrapIndex = argIndex;
-        [[fallthrough]];
-      case 's':
-      case 'd':
-      case 'v':
-        out += "{}";
-        ++argIndex;
-        break;
-      default:
-        out.push_back('%');
-        out.push_back(verb);
-    }
+    const std::string& text = args[used++];
+    // %0Nd: zeros between the sign and the digits up to N digits.
+    size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    size_t digits = text.size() - sign;
+    out.append(text, 0, sign);
+    if (static_cast<size_t>(verb.width) > digits) out.append(verb.width - digits, '0');
+    out.append(text, sign);
   }
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 
 #include <curl/curl.h>
@@ -163,17 +162,17 @@ class Waker {
  public:
   explicit Waker(CURLM* multi) : multi_(multi) {}
   void Wake() {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (multi_) curl_multi_wakeup(multi_);
   }
   void Disarm() {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     multi_ = nullptr;
   }
 
  private:
-  std::mutex mu_;
-  CURLM* multi_;
+  Mutex mu_;
+  CURLM* multi_ GUARDED_BY(mu_);
 };
 
 }  // namespace

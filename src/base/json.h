@@ -8,8 +8,10 @@
 // Records take part by providing, in their own namespace:
 //   Result<void> FromJson(const Json& value, Record& out);
 //   OrderedJson ToJson(const Record& record);   // keys in declared order
-// FromJson implementations use FieldReader. The decoders read Json, or
-// JsonView (base/json_view.h) for large documents read in place.
+// A record read and written alike lists its fields once, in a FieldTable that
+// drives both (ReadFields, WriteFields), so reader and writer cannot drift.
+// The decoders read Json, or JsonView (base/json_view.h) for large documents
+// read in place.
 //
 // Thread safety: all functions are pure and may be called from any thread.
 #pragma once
@@ -19,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -145,6 +149,74 @@ class FieldReader {
   std::string_view typeName_;
   std::optional<Error> error_;
 };
+
+// One field of a record: its JSON key and the member it fills.
+template <typename Record, typename T>
+struct JsonField {
+  std::string_view key;
+  T Record::*member;
+};
+
+template <typename Record, typename T>
+constexpr JsonField<Record, T> Field(std::string_view key, T Record::*member) {
+  return {key, member};
+}
+
+// The fields of a record in declared (writing) order, with the name its read
+// errors use. Usage:
+//   constexpr FieldTable kStoreFields("Store", Field("StoreNumber", &Store::StoreNumber),
+//                                     Field("City", &Store::City));
+template <typename Record, typename... T>
+struct FieldTable {
+  constexpr explicit FieldTable(std::string_view name, JsonField<Record, T>... fields)
+      : typeName(name), fields(fields...) {}
+  std::string_view typeName;
+  std::tuple<JsonField<Record, T>...> fields;
+};
+
+// Reads the table's fields of one JSON object into `out` (FieldReader's rules).
+template <JsonValue V, typename Record, typename... T>
+Result<void> ReadFields(const V& value, const FieldTable<Record, T...>& table, Record& out) {
+  FieldReader<V> reader(value, table.typeName);
+  std::apply([&](const auto&... field) { (reader.Field(field.key, out.*field.member), ...); },
+             table.fields);
+  return reader.Finish();
+}
+
+// The JSON form of a plain value, JSON as it is, a list, a map (keys in
+// ascending order) or a record (its ToJson).
+template <typename T>
+OrderedJson EncodeValue(const T& value) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_arithmetic_v<T> ||
+                std::is_same_v<T, OrderedJson>) {
+    return value;
+  } else if constexpr (requires {
+                         typename T::value_type;
+                         value.begin()->second;
+                       }) {
+    OrderedJson object = OrderedJson::object();
+    for (const auto& [key, item] : value) object[key] = EncodeValue(item);
+    return object;
+  } else if constexpr (requires { value.begin(); }) {
+    OrderedJson array = OrderedJson::array();
+    for (const auto& item : value) array.push_back(EncodeValue(item));
+    return array;
+  } else {
+    return ToJson(value);
+  }
+}
+
+// Writes the table's fields of `record` as one JSON object, in table order.
+template <typename Record, typename... T>
+OrderedJson WriteFields(const FieldTable<Record, T...>& table, const Record& record) {
+  OrderedJson object = OrderedJson::object();
+  std::apply(
+      [&](const auto&... field) {
+        ((object[std::string(field.key)] = EncodeValue(record.*field.member)), ...);
+      },
+      table.fields);
+  return object;
+}
 
 // Parses `text` and decodes it into a T (a record, list or map).
 template <typename T>

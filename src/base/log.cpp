@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
-#include <fmt/format.h>
+#include "base/thread_annotations.h"
 
 namespace pickwell {
 namespace {
@@ -14,13 +13,13 @@ std::string LinePrefix() {
   std::time_t now = std::time(nullptr);
   struct tm parts {};
   localtime_r(&now, &parts);
-  return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} ", parts.tm_year + 1900, parts.tm_mon + 1,
-                     parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return Sprintf("%04d/%02d/%02d %02d:%02d:%02d ", parts.tm_year + 1900, parts.tm_mon + 1,
+                 parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 void WriteLines(std::string_view text) {
-  static std::mutex mu;
-  std::lock_guard<std::mutex> lock(mu);
+  static Mutex mu;
+  MutexLock lock(mu);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }

@@ -14,10 +14,10 @@ namespace pickwell {
 
 void LogLine(std::string_view message);
 
-// Formats with a printf-style pattern (%s, %d, %v) and logs the line.
+// Formats with a printf-style pattern (base/error.h) and logs the line.
 template <typename... Args>
-void Logf(std::string_view pattern, const Args&... args) {
-  LogLine(Sprintf(pattern, args...));
+void Logf(Pattern<Args...> pattern, const Args&... args) {
+  LogLine(Sprintf<Args...>(pattern, args...));
 }
 
 // Collects the lines of one piece of work (a reader logging every item it
@@ -31,8 +31,8 @@ class LogBatch {
   ~LogBatch() { Flush(); }
 
   template <typename... Args>
-  void Addf(std::string_view pattern, const Args&... args) {
-    Add(Sprintf(pattern, args...));
+  void Addf(Pattern<Args...> pattern, const Args&... args) {
+    Add(Sprintf<Args...>(pattern, args...));
   }
   void Add(std::string_view message);
   void Flush();

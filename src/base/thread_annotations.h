@@ -1,11 +1,21 @@
-// Clang thread-safety annotations and a mutex that carries them.
+// Clang thread-safety annotations and the lock types that carry them.
 //
 // Members marked GUARDED_BY(mu) may only be touched with mu held; functions
 // marked REQUIRES(mu) expect their caller to hold it (the "...Locked" names).
-// Under clang with -Wthread-safety the discipline is checked at compile time;
-// under g++ the macros expand to nothing.
+// Under clang with -Wthread-safety the discipline is checked at compile time
+// (scripts/check-code.sh); under g++ the macros expand to nothing.
+//
+// Use Mutex, MutexLock and CondVar rather than std::mutex, std::lock_guard,
+// std::unique_lock and std::condition_variable: the analysis cannot see what
+// g++'s library types hold. Waits are written as loops around CondVar::Wait,
+// so the condition is read with the lock visibly held:
+//
+//   MutexLock lock(mu_);
+//   while (!ready_) changed_.Wait(mu_);
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #if defined(__clang__)
@@ -31,22 +41,56 @@ class CAPABILITY("mutex") Mutex {
  public:
   void lock() ACQUIRE() { mu_.lock(); }
   void unlock() RELEASE() { mu_.unlock(); }
-  std::mutex& native() { return mu_; }
 
  private:
+  friend class CondVar;
   std::mutex mu_;
 };
 
-// Holds a Mutex for the lifetime of the scope.
+// Holds a Mutex for the lifetime of the scope, or until Unlock.
 class SCOPED_CAPABILITY MutexLock {
  public:
   explicit MutexLock(Mutex& mu) ACQUIRE(mu) : mu_(mu) { mu_.lock(); }
-  ~MutexLock() RELEASE() { mu_.unlock(); }
+  ~MutexLock() RELEASE() {
+    if (held_) mu_.unlock();
+  }
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;
 
+  // Lets go early (the destructor then leaves the mutex alone).
+  void Unlock() RELEASE() {
+    mu_.unlock();
+    held_ = false;
+  }
+
  private:
   Mutex& mu_;
+  bool held_ = true;
+};
+
+// A condition variable for a Mutex. Every wait returns with the mutex held
+// again; wake-ups may be spurious, so callers wait in a loop on their
+// condition.
+class CondVar {
+ public:
+  void Wait(Mutex& mu) REQUIRES(mu) {
+    std::unique_lock<std::mutex> lock(mu.mu_, std::adopt_lock);
+    cv_.wait(lock);
+    lock.release();
+  }
+  // False when `deadline` passed before a wake-up.
+  template <typename Clock, typename Duration>
+  bool WaitUntil(Mutex& mu, std::chrono::time_point<Clock, Duration> deadline) REQUIRES(mu) {
+    std::unique_lock<std::mutex> lock(mu.mu_, std::adopt_lock);
+    bool woken = cv_.wait_until(lock, deadline) == std::cv_status::no_timeout;
+    lock.release();
+    return woken;
+  }
+  void NotifyOne() { cv_.notify_one(); }
+  void NotifyAll() { cv_.notify_all(); }
+
+ private:
+  std::condition_variable cv_;
 };
 
 }  // namespace pickwell

@@ -30,35 +30,31 @@ std::string dataFilePath(const std::string& root, const char* kind, const std::s
   return JoinPath(JoinPath(JoinPath(root, "data"), kind), name);
 }
 
+constexpr FieldTable kStoreDataFields("StoreData", Field("update_time", &StoreData::UpdateTime),
+                                      Field("area_code", &StoreData::AreaCode),
+                                      Field("stores", &StoreData::Stores));
+
+constexpr FieldTable kProductDataFields("ProductData",
+                                        Field("update_time", &ProductData::UpdateTime),
+                                        Field("area_code", &ProductData::AreaCode),
+                                        Field("products", &ProductData::Products));
+
 }  // namespace
 
 Result<void> FromJson(const Json& value, StoreData& out) {
-  return FieldReader(value, "StoreData")
-      .Field("update_time", out.UpdateTime)
-      .Field("area_code", out.AreaCode)
-      .Field("stores", out.Stores)
-      .Finish();
+  return ReadFields(value, kStoreDataFields, out);
 }
 
 Result<void> FromJson(const Json& value, ProductData& out) {
-  return FieldReader(value, "ProductData")
-      .Field("update_time", out.UpdateTime)
-      .Field("area_code", out.AreaCode)
-      .Field("products", out.Products)
-      .Finish();
+  return ReadFields(value, kProductDataFields, out);
 }
 
 OrderedJson ToJson(const StoreData& data) {
-  return OrderedJson{{"update_time", data.UpdateTime},
-                     {"area_code", data.AreaCode},
-                     {"stores", ToJsonArray(data.Stores)}};
+  return WriteFields(kStoreDataFields, data);
 }
 
 OrderedJson ToJson(const ProductData& data) {
-  OrderedJson groups = OrderedJson::object();
-  for (const auto& [name, products] : data.Products) groups[name] = ToJsonArray(products);
-  return OrderedJson{
-      {"update_time", data.UpdateTime}, {"area_code", data.AreaCode}, {"products", groups}};
+  return WriteFields(kProductDataFields, data);
 }
 
 Result<StoreData> LoadStoreData(std::string_view code, const DataFolders& folders) {

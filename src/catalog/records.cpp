@@ -1,68 +1,54 @@
 #include "catalog/records.h"
 
 namespace pickwell {
+namespace {
+
+constexpr FieldTable kAreaFields("Area", Field("Title", &Area::Title),
+                                 Field("Locale", &Area::Locale),
+                                 Field("ShortCode", &Area::ShortCode));
+
+constexpr FieldTable kStoreFields("Store", Field("StoreNumber", &Store::StoreNumber),
+                                  Field("CityStoreName", &Store::CityStoreName),
+                                  Field("Province", &Store::Province), Field("City", &Store::City),
+                                  Field("District", &Store::District));
+
+constexpr FieldTable kProductFields("Product", Field("Title", &Product::Title),
+                                    Field("Type", &Product::Type), Field("Code", &Product::Code),
+                                    Field("PurchasePath", &Product::PurchasePath));
+
+constexpr FieldTable kProductInfoFields("ProductInfo", Field("Model", &ProductInfo::Model),
+                                        Field("Capacity", &ProductInfo::Capacity),
+                                        Field("Color", &ProductInfo::Color),
+                                        Field("Code", &ProductInfo::Code),
+                                        Field("Type", &ProductInfo::Type),
+                                        Field("PurchasePath", &ProductInfo::PurchasePath));
+
+}  // namespace
 
 Result<void> FromJson(const Json& value, Area& out) {
-  return FieldReader(value, "Area")
-      .Field("Title", out.Title)
-      .Field("Locale", out.Locale)
-      .Field("ShortCode", out.ShortCode)
-      .Finish();
+  return ReadFields(value, kAreaFields, out);
 }
-
 Result<void> FromJson(const Json& value, Store& out) {
-  return FieldReader(value, "Store")
-      .Field("StoreNumber", out.StoreNumber)
-      .Field("CityStoreName", out.CityStoreName)
-      .Field("Province", out.Province)
-      .Field("City", out.City)
-      .Field("District", out.District)
-      .Finish();
+  return ReadFields(value, kStoreFields, out);
 }
-
 Result<void> FromJson(const Json& value, Product& out) {
-  return FieldReader(value, "Product")
-      .Field("Title", out.Title)
-      .Field("Type", out.Type)
-      .Field("Code", out.Code)
-      .Field("PurchasePath", out.PurchasePath)
-      .Finish();
+  return ReadFields(value, kProductFields, out);
 }
-
 Result<void> FromJson(const Json& value, ProductInfo& out) {
-  return FieldReader(value, "ProductInfo")
-      .Field("Model", out.Model)
-      .Field("Capacity", out.Capacity)
-      .Field("Color", out.Color)
-      .Field("Code", out.Code)
-      .Field("Type", out.Type)
-      .Field("PurchasePath", out.PurchasePath)
-      .Finish();
+  return ReadFields(value, kProductInfoFields, out);
 }
 
 OrderedJson ToJson(const Area& area) {
-  return OrderedJson{{"Title", area.Title}, {"Locale", area.Locale}, {"ShortCode", area.ShortCode}};
+  return WriteFields(kAreaFields, area);
 }
-
 OrderedJson ToJson(const Store& store) {
-  return OrderedJson{{"StoreNumber", store.StoreNumber},
-                     {"CityStoreName", store.CityStoreName},
-                     {"Province", store.Province},
-                     {"City", store.City},
-                     {"District", store.District}};
+  return WriteFields(kStoreFields, store);
 }
-
 OrderedJson ToJson(const Product& product) {
-  return OrderedJson{{"Title", product.Title},
-                     {"Type", product.Type},
-                     {"Code", product.Code},
-                     {"PurchasePath", product.PurchasePath}};
+  return WriteFields(kProductFields, product);
 }
-
 OrderedJson ToJson(const ProductInfo& info) {
-  return OrderedJson{{"Model", info.Model}, {"Capacity", info.Capacity},
-                     {"Color", info.Color}, {"Code", info.Code},
-                     {"Type", info.Type},   {"PurchasePath", info.PurchasePath}};
+  return WriteFields(kProductInfoFields, info);
 }
 
 }  // namespace pickwell

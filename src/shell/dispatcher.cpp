@@ -8,15 +8,19 @@ void Dispatcher::Register(std::string name, Operation operation) {
 
 void Dispatcher::Open() {
   {
-    std::lock_guard<std::mutex> lock(gateMu_);
+    MutexLock lock(gateMu_);
     open_ = true;
   }
-  gateChanged_.notify_all();
+  gateChanged_.NotifyAll();
 }
 
 bool Dispatcher::AwaitWaitingCalls(size_t count, std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(gateMu_);
-  return gateChanged_.wait_for(lock, timeout, [&] { return waiting_ >= count; });
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(gateMu_);
+  while (waiting_ < count) {
+    if (!gateChanged_.WaitUntil(gateMu_, deadline)) return waiting_ >= count;
+  }
+  return true;
 }
 
 CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
@@ -32,11 +36,11 @@ CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
   }
 
   {
-    std::unique_lock<std::mutex> lock(gateMu_);
+    MutexLock lock(gateMu_);
     if (!open_) {
       ++waiting_;
-      gateChanged_.notify_all();
-      gateChanged_.wait(lock, [&] { return open_; });
+      gateChanged_.NotifyAll();
+      while (!open_) gateChanged_.Wait(gateMu_);
       --waiting_;
     }
   }

@@ -16,11 +16,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -30,6 +28,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/thread_annotations.h"
 
 namespace pickwell {
 
@@ -55,18 +54,6 @@ struct CallOutcome {
 
 namespace bridge_detail {
 
-// Encodes a returned value: texts, booleans and integers as themselves,
-// JSON as it is, records through their ToJson.
-template <typename T>
-OrderedJson EncodeValue(const T& value) {
-  if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T> ||
-                std::is_same_v<T, std::string> || std::is_same_v<T, OrderedJson>) {
-    return OrderedJson(value);
-  } else {
-    return ToJson(value);
-  }
-}
-
 template <typename T>
 struct IsResult : std::false_type {};
 template <typename T>
@@ -74,8 +61,8 @@ struct IsResult<std::expected<T, Error>> : std::true_type {
   using Value = T;
 };
 
-// Turns an operation's return value into a call outcome; a failed Result
-// becomes its message text.
+// Turns an operation's return value into a call outcome (EncodeValue of
+// base/json.h); a failed Result becomes its message text.
 template <typename R>
 CallOutcome Encode(const R& returned) {
   if constexpr (IsResult<R>::value) {
@@ -122,7 +109,7 @@ class Dispatcher {
     Register(std::move(name), [&object, method](const Json& args) -> CallOutcome {
       if (args.size() != sizeof...(Args)) {
         return CallOutcome::BadArguments(
-            fmt::format("expected {} arguments, got {}", sizeof...(Args), args.size()));
+            Sprintf("expected %d arguments, got %d", sizeof...(Args), args.size()));
       }
       auto decoded = bridge_detail::DecodeArguments<std::decay_t<Args>...>(
           args, std::index_sequence_for<Args...>());
@@ -151,12 +138,12 @@ class Dispatcher {
 
  private:
   std::map<std::string, Operation, std::less<>> operations_;  // fixed after registration
+  CondVar gateChanged_;  // the gate opened, or a call came to wait at it
 
   // State below is guarded by gateMu_.
-  std::mutex gateMu_;
-  std::condition_variable gateChanged_;
-  bool open_ = false;
-  size_t waiting_ = 0;  // calls waiting at the closed gate
+  Mutex gateMu_;
+  bool open_ GUARDED_BY(gateMu_) = false;
+  size_t waiting_ GUARDED_BY(gateMu_) = 0;  // calls waiting at the closed gate
 };
 
 }  // namespace pickwell

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "base/thread_annotations.h"
 
 namespace pickwell {
 
@@ -27,7 +27,7 @@ class ConnectionThreads : public httplib::TaskQueue {
   explicit ConnectionThreads(size_t max) : max_(max) {}
 
   void enqueue(std::function<void()> task) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     pending_.push_back(std::move(task));
     if (running_ < max_) {
       ++running_;
@@ -36,31 +36,37 @@ class ConnectionThreads : public httplib::TaskQueue {
   }
 
   void shutdown() override {
-    std::unique_lock<std::mutex> lock(mu_);
-    idle_.wait(lock, [&] { return running_ == 0; });
+    MutexLock lock(mu_);
+    while (running_ != 0) idle_.Wait(mu_);
   }
 
  private:
   void Work() {
-    std::unique_lock<std::mutex> lock(mu_);
-    while (!pending_.empty()) {
-      std::function<void()> task = std::move(pending_.front());
-      pending_.pop_front();
-      lock.unlock();
+    for (;;) {
+      std::function<void()> task;
+      {
+        MutexLock lock(mu_);
+        if (pending_.empty()) {
+          // The last touch of this object: shutdown() may destroy it once
+          // the lock is released.
+          --running_;
+          idle_.NotifyAll();
+          return;
+        }
+        task = std::move(pending_.front());
+        pending_.pop_front();
+      }
       task();
-      lock.lock();
     }
-    // The last touch of this object: shutdown() may destroy it once the
-    // lock is released.
-    --running_;
-    idle_.notify_all();
   }
 
   const size_t max_;
-  std::mutex mu_;
-  std::condition_variable idle_;
-  std::deque<std::function<void()>> pending_;  // guarded by mu_
-  size_t running_ = 0;                         // guarded by mu_
+  CondVar idle_;
+
+  // State below is guarded by mu_.
+  Mutex mu_;
+  std::deque<std::function<void()>> pending_ GUARDED_BY(mu_);
+  size_t running_ GUARDED_BY(mu_) = 0;
 };
 
 // The connection served on this thread, for CloseConnectionAfterAnswer.

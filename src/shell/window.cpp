@@ -2,12 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <wx/app.h>
@@ -23,6 +21,7 @@
 
 #include "app/desktop.h"
 #include "base/json.h"
+#include "base/thread_annotations.h"
 #include "shell/bindings.h"
 #include "shell/page_files.h"
 #include "shell/stop_signal.h"
@@ -209,28 +208,33 @@ class PageHandler : public wxWebViewHandler {
 class CallTracker {
  public:
   bool Begin() {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) return false;
     ++running_;
     return true;
   }
   void End() {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     --running_;
-    if (running_ == 0) idle_.notify_all();
+    if (running_ == 0) idle_.NotifyAll();
   }
   // Stops new calls; true when the running ones finished in time.
   bool CloseAndDrain(std::chrono::seconds timeout) {
-    std::unique_lock<std::mutex> lock(mu_);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(mu_);
     closed_ = true;
-    return idle_.wait_for(lock, timeout, [&] { return running_ == 0; });
+    while (running_ != 0 && idle_.WaitUntil(mu_, deadline)) {
+    }
+    return running_ == 0;
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable idle_;
-  int running_ = 0;
-  bool closed_ = false;
+  CondVar idle_;
+
+  // State below is guarded by mu_.
+  Mutex mu_;
+  int running_ GUARDED_BY(mu_) = 0;
+  bool closed_ GUARDED_BY(mu_) = false;
 };
 
 class WindowApp : public wxApp {

@@ -7,10 +7,13 @@
 
 namespace pickwell {
 
+constexpr FieldTable kShopProductFields("shopProduct", Field("id", &ShopProduct::id),
+                                        Field("name", &ShopProduct::name),
+                                        Field("url", &ShopProduct::url),
+                                        Field("source", &ShopProduct::source));
+
 Result<void> FromJson(const Json& value, ShopProduct& out) {
-  FieldReader r(value, "shopProduct");
-  r.Field("id", out.id).Field("name", out.name).Field("url", out.url).Field("source", out.source);
-  return r.Finish();
+  return ReadFields(value, kShopProductFields, out);
 }
 
 namespace {

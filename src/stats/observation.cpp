@@ -30,17 +30,17 @@ bool Complete(const StockObservation& o) {
 
 }  // namespace
 
+// The upload's members, in the order they are sent.
+constexpr FieldTable kObservationFields(
+    "StockObservation", Field("area", &StockObservation::area),
+    Field("province", &StockObservation::province), Field("city", &StockObservation::city),
+    Field("store_number", &StockObservation::storeNumber),
+    Field("store_name", &StockObservation::storeName), Field("model", &StockObservation::model),
+    Field("capacity", &StockObservation::capacity), Field("color", &StockObservation::color),
+    Field("sku", &StockObservation::sku), Field("detected_at", &StockObservation::detectedAt));
+
 OrderedJson ToJson(const StockObservation& o) {
-  return OrderedJson{{"area", o.area},
-                     {"province", o.province},
-                     {"city", o.city},
-                     {"store_number", o.storeNumber},
-                     {"store_name", o.storeName},
-                     {"model", o.model},
-                     {"capacity", o.capacity},
-                     {"color", o.color},
-                     {"sku", o.sku},
-                     {"detected_at", o.detectedAt}};
+  return WriteFields(kObservationFields, o);
 }
 
 const RE2& observationTitlePattern() {

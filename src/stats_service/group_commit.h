@@ -11,7 +11,6 @@
 // Thread safety: Add may be called from any thread at the same time.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 
 #include "base/thread_annotations.h"

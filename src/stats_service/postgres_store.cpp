@@ -10,7 +10,6 @@
 // integrity, and a find and its running totals are committed together.
 #include <libpq-fe.h>
 
-#include <condition_variable>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -142,8 +141,11 @@ class PostgresStore : public ObservationStore {
     if (!conn) return Fail(conn.error());
     if (auto r = CreateSchema(conn->get()); !r) return Fail(r.error());
     auto store = std::unique_ptr<PostgresStore>(new PostgresStore(connInfo));
-    store->idle_.push_back(std::move(*conn));
-    store->open_ = 1;
+    {
+      MutexLock lock(store->mu_);
+      store->idle_.push_back(std::move(*conn));
+      store->open_ = 1;
+    }
     return std::unique_ptr<ObservationStore>(std::move(store));
   }
 
@@ -235,8 +237,8 @@ class PostgresStore : public ObservationStore {
   auto WithConnection(Use use) -> decltype(use(nullptr)) {
     Connection conn;
     {
-      std::unique_lock lock(mu_.native());
-      available_.wait(lock, [&] { return !idle_.empty() || open_ < kMaxConnections; });
+      MutexLock lock(mu_);
+      while (idle_.empty() && open_ >= kMaxConnections) available_.Wait(mu_);
       if (!idle_.empty()) {
         conn = std::move(idle_.back());
         idle_.pop_back();
@@ -259,17 +261,17 @@ class PostgresStore : public ObservationStore {
 
   // Returns a connection to the pool; a broken one (or none) frees its place.
   void GiveBack(Connection conn) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (conn && PQstatus(conn.get()) == CONNECTION_OK) {
       idle_.push_back(std::move(conn));
     } else {
       --open_;
     }
-    available_.notify_one();
+    available_.NotifyOne();
   }
 
   const std::string connInfo_;
-  std::condition_variable available_;
+  CondVar available_;
 
   // State below is guarded by mu_.
   Mutex mu_;

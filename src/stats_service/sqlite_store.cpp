@@ -184,12 +184,12 @@ class SqliteStore : public ObservationStore {
   }
 
   ~SqliteStore() override {
-    std::lock_guard lock(readersMu_);
+    MutexLock lock(readersMu_);
     idleReaders_.clear();
   }
 
   Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) override {
-    std::lock_guard lock(writerMu_);
+    MutexLock lock(writerMu_);
     sqlite3* db = writer_.get();
     if (auto r = Exec(db, "BEGIN IMMEDIATE"); !r) return Fail(r.error());
     std::vector<AddOutcome> outcomes;
@@ -299,7 +299,7 @@ class SqliteStore : public ObservationStore {
   auto WithReader(Use use) -> decltype(use(std::declval<Reader&>())) {
     std::unique_ptr<Reader> reader;
     {
-      std::lock_guard lock(readersMu_);
+      MutexLock lock(readersMu_);
       if (!idleReaders_.empty()) {
         reader = std::move(idleReaders_.back());
         idleReaders_.pop_back();
@@ -311,7 +311,7 @@ class SqliteStore : public ObservationStore {
       reader = std::move(*opened);
     }
     auto result = use(*reader);
-    std::lock_guard lock(readersMu_);
+    MutexLock lock(readersMu_);
     idleReaders_.push_back(std::move(reader));
     return result;
   }

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/desktop.h"
 #include "base/files.h"
+#include "base/thread_annotations.h"
 #include "support/desktop_peer.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
@@ -27,10 +26,10 @@ class SteppedClock : public Clock {
   SystemTime Now() override { return fake_.Now(); }
   bool Sleep(const Context& ctx, std::chrono::nanoseconds duration) override {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(mu_);
       waits_.push_back(duration);
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     return fake_.Sleep(ctx, duration);
   }
   void AfterFunc(const Context& ctx, std::chrono::nanoseconds duration,
@@ -40,33 +39,45 @@ class SteppedClock : public Clock {
 
   // Blocks until the loop sleeps in its next wait; the wait's length.
   std::chrono::nanoseconds AwaitNextWait() {
-    std::unique_lock<std::mutex> lock(mu_);
-    bool began = changed_.wait_for(lock, std::chrono::seconds(10),
-                                   [&] { return waits_.size() > consumed_; });
-    if (!began) {
-      ADD_FAILURE() << "the loop did not wait";
-      return {};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::chrono::nanoseconds wait;
+    {
+      MutexLock lock(mu_);
+      while (waits_.size() <= consumed_ && changed_.WaitUntil(mu_, deadline)) {
+      }
+      if (waits_.size() <= consumed_) {
+        ADD_FAILURE() << "the loop did not wait";
+        return {};
+      }
+      wait = current_ = waits_[consumed_++];
     }
-    current_ = waits_[consumed_++];
-    lock.unlock();
     EXPECT_TRUE(fake_.WaitForSleepers(1));
-    return current_;
+    return wait;
   }
   // Ends the wait returned last.
-  void Wake() { fake_.Advance(current_); }
+  void Wake() {
+    std::chrono::nanoseconds wait;
+    {
+      MutexLock lock(mu_);
+      wait = current_;
+    }
+    fake_.Advance(wait);
+  }
   // Forgets the waits of loops that have ended.
   void DropPendingWaits() {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     consumed_ = waits_.size();
   }
 
  private:
   FakeClock fake_;
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::vector<std::chrono::nanoseconds> waits_;
-  size_t consumed_ = 0;
-  std::chrono::nanoseconds current_{0};
+  CondVar changed_;
+
+  // State below is guarded by mu_.
+  Mutex mu_;
+  std::vector<std::chrono::nanoseconds> waits_ GUARDED_BY(mu_);
+  size_t consumed_ GUARDED_BY(mu_) = 0;
+  std::chrono::nanoseconds current_ GUARDED_BY(mu_){0};
 };
 
 // A pickup query answered by a function; a failure is typed the way the
@@ -130,10 +141,10 @@ class MonitorFixture : public ::testing::Test {
       QueryCall call{clock.Now(), area.ShortCode, store.StoreNumber, {}};
       for (const Product& product : products) call.parts.push_back(product.Code);
       {
-        std::lock_guard<std::mutex> lock(callsMu_);
+        MutexLock lock(callsMu_);
         calls_.push_back(call);
       }
-      callsChanged_.notify_all();
+      callsChanged_.NotifyAll();
       return answer(call, ctx);
     };
     desktop = std::make_unique<Desktop>(shell, clock, CurrentEndpoints(),
@@ -144,14 +155,16 @@ class MonitorFixture : public ::testing::Test {
   }
 
   std::vector<QueryCall> Calls() {
-    std::lock_guard<std::mutex> lock(callsMu_);
+    MutexLock lock(callsMu_);
     return calls_;
   }
   // Blocks until the query has been called `count` times.
   void AwaitCalls(size_t count) {
-    std::unique_lock<std::mutex> lock(callsMu_);
-    EXPECT_TRUE(callsChanged_.wait_for(lock, std::chrono::seconds(10),
-                                       [&] { return calls_.size() >= count; }));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MutexLock lock(callsMu_);
+    while (calls_.size() < count && callsChanged_.WaitUntil(callsMu_, deadline)) {
+    }
+    EXPECT_GE(calls_.size(), count);
   }
 
   State Snapshot() { return desktop->GetState(); }
@@ -188,9 +201,9 @@ class MonitorFixture : public ::testing::Test {
   std::unique_ptr<Desktop> desktop;  // destroyed first: it joins its threads
 
  private:
-  std::mutex callsMu_;
-  std::condition_variable callsChanged_;
-  std::vector<QueryCall> calls_;
+  CondVar callsChanged_;
+  Mutex callsMu_;
+  std::vector<QueryCall> calls_ GUARDED_BY(callsMu_);
 };
 
 }  // namespace pickwell

@@ -15,7 +15,7 @@ Error Restricted() {
 }
 
 std::string CoolDownNote(int seconds) {
-  return fmt::format("；仅该门店冷却 {} 秒，其他门店继续监控", seconds);
+  return Sprintf("；仅该门店冷却 %d 秒，其他门店继续监控", seconds);
 }
 
 std::string RestrictedDetail(int seconds) {
@@ -119,7 +119,7 @@ TEST_F(MonitorTest, RepeatedRestrictionsGrowTheCoolDown) {
       ASSERT_GE(state.logs.size(), 2u);
       EXPECT_EQ(state.logs[state.logs.size() - 2].message, "上海-R320：" + detail);
       EXPECT_EQ(state.logs.back().message,
-                fmt::format("本轮发送 1 次请求，1 个门店单独冷却，{} 秒后继续", seconds));
+                Sprintf("本轮发送 1 次请求，1 个门店单独冷却，%d 秒后继续", seconds));
       asked += std::chrono::seconds(seconds);
       clock.Wake();
     }

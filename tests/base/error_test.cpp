@@ -32,6 +32,8 @@ TEST(ErrorTest, PatternVerbs) {
       {Errorf("100%% {braces} %v", 1.5).message(), "100% {braces} 1.5"},
       {Sprintf("flag %v", true), "flag true"},
       {Sprintf("no verbs"), "no verbs"},
+      {Sprintf("%04d-%02d %02d %03d", 7, 12345, -3, size_t(5)), "0007-12345 -03 005"},
+      {Sprintf("%s%v%s", "a", 'b', std::string_view("c")), "abc"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "base/json.h"
+#include "base/thread_annotations.h"
 #include "support/bridge_client.h"
 #include "support/fake_server.h"
 #include "support/pickwell_process.h"
@@ -36,8 +36,8 @@ std::string PickupAnswer(const std::string& store, const std::string& display) {
 
 TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   FakeServer apple, bark, statistics;
-  std::mutex mu;
-  std::optional<SteadyTime> availableAt, barkAt;
+  Mutex mu;
+  std::optional<SteadyTime> availableAt, barkAt;  // guarded by mu
   apple.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=1; Path=/"}}});
   // R320 is asked by store number; R683's district is a postal code, which
   // the query names instead.
@@ -46,12 +46,12 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
       return FakeResponse{.body = PickupAnswer("R320", "unavailable")};
     }
     EXPECT_NE(request.query.find("location=200062"), std::string::npos) << request.query;
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     availableAt = std::chrono::steady_clock::now();
     return FakeResponse{.body = PickupAnswer("R683", "available")};
   });
   bark.On("/push/KEY", [&](const RecordedRequest&) {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     barkAt = std::chrono::steady_clock::now();
     return FakeResponse{};
   });
@@ -120,7 +120,7 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   EXPECT_EQ(observation["sku"], kPart);
 
   {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     auto ms = [&](std::optional<SteadyTime> at) {
       return at && availableAt
                  ? std::chrono::duration_cast<std::chrono::microseconds>(*at - *availableAt)

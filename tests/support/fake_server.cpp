@@ -110,8 +110,10 @@ FakeServer::FakeServer(Scheme scheme) : scheme_(scheme) {
     }
     FakeResponse answer = Answer(recorded);
     if (answer.delay.count() > 0) {
-      std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait_for(lock, answer.delay, [this] { return stopping_; });
+      auto deadline = std::chrono::steady_clock::now() + answer.delay;
+      MutexLock lock(mu_);
+      while (!stopping_ && changed_.WaitUntil(mu_, deadline)) {
+      }
     }
     res.status = answer.status;
     std::string contentType = "text/plain";
@@ -141,10 +143,10 @@ FakeServer::FakeServer(Scheme scheme) : scheme_(scheme) {
 
 FakeServer::~FakeServer() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     stopping_ = true;
   }
-  cv_.notify_all();
+  changed_.NotifyAll();
   server_->stop();
   thread_.join();
 }
@@ -158,21 +160,21 @@ void FakeServer::On(const std::string& path, FakeResponse response) {
 }
 
 void FakeServer::On(const std::string& path, std::vector<FakeResponse> responses) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   scripts_[path] = Script{std::move(responses), 0, nullptr};
 }
 
 void FakeServer::On(const std::string& path, FakeHandler handler) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   scripts_[path] = Script{{}, 0, std::move(handler)};
 }
 
 FakeResponse FakeServer::Answer(const RecordedRequest& request) {
   FakeHandler handler;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     requests_.push_back(request);
-    cv_.notify_all();
+    changed_.NotifyAll();
     auto it = scripts_.find(request.path);
     if (it == scripts_.end()) return FakeResponse{.status = 404, .body = "not found"};
     Script& script = it->second;
@@ -188,12 +190,12 @@ FakeResponse FakeServer::Answer(const RecordedRequest& request) {
 }
 
 std::vector<RecordedRequest> FakeServer::Requests() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   return requests_;
 }
 
 std::vector<RecordedRequest> FakeServer::RequestsTo(const std::string& path) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   std::vector<RecordedRequest> out;
   for (const RecordedRequest& r : requests_) {
     if (r.path == path) out.push_back(r);
@@ -202,13 +204,16 @@ std::vector<RecordedRequest> FakeServer::RequestsTo(const std::string& path) con
 }
 
 void FakeServer::ClearRequests() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   requests_.clear();
 }
 
 bool FakeServer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(mu_);
+  while (requests_.size() < count && changed_.WaitUntil(mu_, deadline)) {
+  }
+  return requests_.size() >= count;
 }
 
 }  // namespace pickwell::testing

@@ -24,15 +24,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/thread_annotations.h"
 
 namespace httplib {
 class Server;
@@ -115,12 +115,13 @@ class FakeServer {
   std::thread thread_;
   int port_ = 0;
 
+  mutable CondVar changed_;  // a request came, or the server stops
+
   // State below is guarded by mu_.
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  bool stopping_ = false;
-  std::map<std::string, Script> scripts_;
-  std::vector<RecordedRequest> requests_;
+  mutable Mutex mu_;
+  bool stopping_ GUARDED_BY(mu_) = false;
+  std::map<std::string, Script> scripts_ GUARDED_BY(mu_);
+  std::vector<RecordedRequest> requests_ GUARDED_BY(mu_);
 };
 
 }  // namespace pickwell::testing

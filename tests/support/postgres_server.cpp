@@ -183,7 +183,7 @@ std::string PostgresServer::ConnInfo(const std::string& database) const {
 std::string PostgresServer::NewDatabase() {
   std::string name;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     name = "test" + std::to_string(++databases_);
   }
   PGconn* conn = PQconnectdb(ConnInfo("postgres").c_str());

@@ -14,9 +14,9 @@
 
 #include <sys/types.h>
 
-#include <mutex>
 #include <string>
 
+#include "base/thread_annotations.h"
 #include "support/temp_dir.h"
 
 namespace pickwell::testing {
@@ -43,8 +43,8 @@ class PostgresServer {
   pid_t pid_ = -1;
   int port_ = 0;
 
-  std::mutex mu_;
-  int databases_ = 0;  // guarded by mu_
+  Mutex mu_;
+  int databases_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace pickwell::testing
