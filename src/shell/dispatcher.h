@@ -29,6 +29,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/json_writer.h"
 
 namespace pickwell {
 
@@ -42,13 +43,20 @@ struct CallOutcome {
   Kind kind = Kind::kResult;
   OrderedJson result;
   std::string text;
+  // The result already written as JSON text, by operations whose answer is
+  // large and read often (the state); `result` is then unused. Call turns it
+  // into `result`; the shells send it as it is (CallForAnswer).
+  std::string resultJson;
 
-  static CallOutcome Result(OrderedJson value) { return {Kind::kResult, std::move(value), {}}; }
+  static CallOutcome Result(OrderedJson value) { return {Kind::kResult, std::move(value), {}, {}}; }
+  static CallOutcome ResultJson(std::string json) {
+    return {Kind::kResult, nullptr, {}, std::move(json)};
+  }
   static CallOutcome Failure(std::string message) {
-    return {Kind::kFailure, {}, std::move(message)};
+    return {Kind::kFailure, {}, std::move(message), {}};
   }
   static CallOutcome BadArguments(std::string why) {
-    return {Kind::kBadArguments, {}, std::move(why)};
+    return {Kind::kBadArguments, {}, std::move(why), {}};
   }
 };
 
@@ -73,6 +81,24 @@ struct IsResult<std::expected<T, Error>> : std::true_type {
   using Value = T;
 };
 
+// Values with a WriteJson of their own are written as text, without a tree.
+template <typename T>
+concept WritesJson = requires(JsonWriter& w, const T& value) {
+  WriteJson(w, value);
+};
+
+template <typename T>
+CallOutcome EncodeResult(const T& value) {
+  if constexpr (WritesJson<T>) {
+    std::string json;
+    JsonWriter w(json);
+    WriteJson(w, value);
+    return CallOutcome::ResultJson(std::move(json));
+  } else {
+    return CallOutcome::Result(EncodeValue(value));
+  }
+}
+
 // Turns an operation's return value into a call outcome; a failed Result
 // becomes its message text.
 template <typename R>
@@ -82,10 +108,10 @@ CallOutcome Encode(const R& returned) {
     if constexpr (std::is_void_v<typename IsResult<R>::Value>) {
       return CallOutcome::Result(nullptr);
     } else {
-      return CallOutcome::Result(EncodeValue(*returned));
+      return EncodeResult(*returned);
     }
   } else {
-    return CallOutcome::Result(EncodeValue(returned));
+    return EncodeResult(returned);
   }
 }
 
@@ -139,8 +165,12 @@ class Dispatcher {
   // Lets calls through; until then Call waits.
   void Open();
 
-  // Runs operation `name` with `argsJson`, a JSON array ("" counts as []).
+  // Runs operation `name` with `argsJson`, a JSON array ("" counts as []);
+  // the result is always in `result`.
   CallOutcome Call(std::string_view name, std::string_view argsJson);
+  // The same, leaving a result written as text in `resultJson`: for the
+  // shells, which pass it on through AnswerJson.
+  CallOutcome CallForAnswer(std::string_view name, std::string_view argsJson);
 
   // The registered names, sorted.
   std::vector<std::string> Names() const;
@@ -153,5 +183,9 @@ class Dispatcher {
   std::condition_variable gateOpened_;
   bool open_ = false;
 };
+
+// The page's answer to a call that ran (a result or a failure):
+// {"result":...} or {"error":"..."}, compact.
+std::string AnswerJson(const CallOutcome& outcome);
 
 }  // namespace pickwell

@@ -2,16 +2,21 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace pickwell {
@@ -115,6 +120,11 @@ class GuardedStream : public httplib::Stream {
   }
 
   ssize_t read(char* data, size_t size) override {
+    // What the client may be waiting for (a 100 Continue) goes out first.
+    if (!Flush()) {
+      readFailed_ = true;
+      return -1;
+    }
     for (;;) {
       if (!WaitFor(POLLIN, readDeadline_)) break;
       ssize_t n = ::recv(sock_, data, size, MSG_DONTWAIT);
@@ -129,21 +139,22 @@ class GuardedStream : public httplib::Stream {
   // next on the connection cannot be trusted to start a request.
   bool readFailed() const { return readFailed_; }
 
+  // Answers are gathered and sent whole by Flush: with no-delay on, a header
+  // block sent apart from its body would go out as a packet of its own. A
+  // large body goes out at once together with what is gathered (one
+  // sendmsg), rather than being copied first.
   ssize_t write(const char* data, size_t size) override {
-    auto deadline = SteadyClock::now() + GuardedServer::kWriteTimeout;
-    size_t sent = 0;
-    while (sent < size) {
-      ssize_t n = ::send(sock_, data + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n >= 0) {
-        sent += static_cast<size_t>(n);
-        continue;
-      }
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-      if (!WaitFor(POLLOUT, deadline)) return -1;
+    if (writeFailed_) return -1;
+    if (size < kKeptBufferBytes) {
+      pending_.append(data, size);
+      return static_cast<ssize_t>(size);
     }
-    return static_cast<ssize_t>(size);
+    return Send(data, size) ? static_cast<ssize_t>(size) : -1;
   }
+
+  // Sends what was written since the last flush; false when it could not
+  // all be sent within the write timeout.
+  bool Flush() { return Send(nullptr, 0); }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     ip = SocketEnd(sock_, ::getpeername, port);
@@ -154,10 +165,43 @@ class GuardedStream : public httplib::Stream {
   int socket() const override { return sock_; }
 
  private:
+  // Pieces this large are sent, not gathered.
+  static constexpr size_t kKeptBufferBytes = 64 * 1024;
+
+  // Sends the gathered pieces, then `size` bytes of `data`, as one stream of
+  // sendmsg calls; false (for good) when that fails or times out.
+  bool Send(const char* data, size_t size) {
+    auto deadline = SteadyClock::now() + GuardedServer::kWriteTimeout;
+    iovec parts[2] = {{pending_.data(), pending_.size()}, {const_cast<char*>(data), size}};
+    size_t first = 0;
+    while (!writeFailed_ && (parts[0].iov_len > 0 || parts[1].iov_len > 0)) {
+      if (parts[0].iov_len == 0) first = 1;
+      msghdr message{};
+      message.msg_iov = parts + first;
+      message.msg_iovlen = 2 - first;
+      ssize_t n = ::sendmsg(sock_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) {
+        for (iovec& part : parts) {
+          size_t taken = std::min(part.iov_len, static_cast<size_t>(n));
+          part.iov_base = static_cast<char*>(part.iov_base) + taken;
+          part.iov_len -= taken;
+          n -= static_cast<ssize_t>(taken);
+        }
+      } else if (errno != EINTR &&
+                 ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(POLLOUT, deadline))) {
+        writeFailed_ = true;
+      }
+    }
+    pending_.clear();
+    return !writeFailed_;
+  }
+
   const int sock_;
   const int stopFd_;
   SteadyClock::time_point readDeadline_;
   bool readFailed_ = false;
+  bool writeFailed_ = false;
+  std::string pending_;  // written, not yet sent
 };
 
 }  // namespace
@@ -184,6 +228,11 @@ void GuardedServer::CloseConnectionAfterAnswer() {
 }
 
 bool GuardedServer::process_and_close_socket(int sock) {
+  // Each answer goes out in one write (GuardedStream::Flush), so nothing is
+  // gained by holding back small packets, and waiting for the client's
+  // delayed acknowledgement would cost every call tens of milliseconds.
+  int one = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   GuardedStream stream(sock, stopFd_);
   bool closeAfter = false;
   closeAfterAnswer = &closeAfter;
@@ -195,8 +244,8 @@ bool GuardedServer::process_and_close_socket(int sock) {
     stream.SetReadDeadline(served == 0 ? waitUntil : SteadyClock::now() + kRequestDeadline);
     bool last = served + 1 == kMaxRequestsPerConnection;
     bool closedByClient = false;
-    if (!process_request(stream, last, closedByClient, nullptr) || closedByClient || closeAfter ||
-        stream.readFailed()) {
+    bool answered = process_request(stream, last, closedByClient, nullptr);
+    if (!stream.Flush() || !answered || closedByClient || closeAfter || stream.readFailed()) {
       break;
     }
     waitUntil = SteadyClock::now() + kKeepAlive;

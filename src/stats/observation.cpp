@@ -89,7 +89,8 @@ Result<void> sendStockObservation(const Context& ctx, HttpClient& client,
 void reportStockObservation(const Context& parent, const StockObservation& observation,
                             Clock& clock) {
   auto [ctx, cancel] = Context::WithTimeout(parent, kUploadBudget);
-  HttpClient client({.timeout = kAttemptTimeout, .followRedirects = false});
+  // One client for the process: uploads reuse its connection.
+  static HttpClient client({.timeout = kAttemptTimeout, .followRedirects = false});
   const std::string address = observationUploadURL();
   bool sent = sendStockObservation(ctx, client, address, observation).has_value();
   if (!sent && clock.Sleep(ctx, kRetryPause)) {
