@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -114,26 +115,35 @@ class GuardedStream : public httplib::Stream {
     }
   }
 
-  bool is_readable() const override { return WaitFor(POLLIN, readDeadline_); }
+  bool is_readable() const override { return HasBuffered() || WaitFor(POLLIN, readDeadline_); }
   bool is_writable() const override {
     return WaitFor(POLLOUT, SteadyClock::now() + GuardedServer::kWriteTimeout);
   }
 
+  // httplib reads request and header lines a byte at a time: bytes come from
+  // a buffer filled by one recv, not one poll and recv each.
   ssize_t read(char* data, size_t size) override {
     // What the client may be waiting for (a 100 Continue) goes out first.
     if (!Flush()) {
       readFailed_ = true;
       return -1;
     }
-    for (;;) {
-      if (!WaitFor(POLLIN, readDeadline_)) break;
-      ssize_t n = ::recv(sock_, data, size, MSG_DONTWAIT);
-      if (n >= 0) return n;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    if (readPos_ == readEnd_) {
+      // A large read (a body) goes straight into the caller's memory.
+      bool direct = size >= sizeof readBuffer_;
+      ssize_t n = Receive(direct ? data : readBuffer_, direct ? size : sizeof readBuffer_);
+      if (n <= 0 || direct) return n;
+      readPos_ = 0;
+      readEnd_ = static_cast<size_t>(n);
     }
-    readFailed_ = true;
-    return -1;
+    size_t take = std::min(size, readEnd_ - readPos_);
+    std::memcpy(data, readBuffer_ + readPos_, take);
+    readPos_ += take;
+    return static_cast<ssize_t>(take);
   }
+
+  // Bytes of the client already read from the socket and not yet taken.
+  bool HasBuffered() const { return readPos_ < readEnd_; }
 
   // A read ended at the deadline, at stop or in an error: whatever comes
   // next on the connection cannot be trusted to start a request.
@@ -165,6 +175,19 @@ class GuardedStream : public httplib::Stream {
   int socket() const override { return sock_; }
 
  private:
+  // One recv from the socket, waiting until the read deadline; -1 (and the
+  // stream marked as failed) on timeout, stop or error.
+  ssize_t Receive(char* data, size_t size) {
+    for (;;) {
+      if (!WaitFor(POLLIN, readDeadline_)) break;
+      ssize_t n = ::recv(sock_, data, size, MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    }
+    readFailed_ = true;
+    return -1;
+  }
+
   // Pieces this large are sent, not gathered.
   static constexpr size_t kKeptBufferBytes = 64 * 1024;
 
@@ -202,6 +225,9 @@ class GuardedStream : public httplib::Stream {
   bool readFailed_ = false;
   bool writeFailed_ = false;
   std::string pending_;  // written, not yet sent
+  char readBuffer_[4096];
+  size_t readPos_ = 0;  // readBuffer_[readPos_, readEnd_) is read and not yet taken
+  size_t readEnd_ = 0;
 };
 
 }  // namespace
@@ -240,7 +266,7 @@ bool GuardedServer::process_and_close_socket(int sock) {
   // later ones within the keep-alive time of the previous answer.
   auto waitUntil = SteadyClock::now() + kRequestDeadline;
   for (size_t served = 0; served < kMaxRequestsPerConnection; ++served) {
-    if (!stream.WaitFor(POLLIN, waitUntil)) break;
+    if (!stream.HasBuffered() && !stream.WaitFor(POLLIN, waitUntil)) break;
     stream.SetReadDeadline(served == 0 ? waitUntil : SteadyClock::now() + kRequestDeadline);
     bool last = served + 1 == kMaxRequestsPerConnection;
     bool closedByClient = false;
