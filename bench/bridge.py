@@ -22,7 +22,7 @@ its goal, the BEFORE binary's value and the AFTER binary's.
   alert -> Bark           from the store's "available" answer to the Bark
                           request at the stand-in, with a notify-send on PATH
                           that takes 2 s
---quick runs every figure once with few samples (seconds, not a minute).
+--quick takes few samples of every figure, for trying the script out.
 """
 import http.client
 import http.server
@@ -217,13 +217,21 @@ def measure_idle_wakeups(served, quick):
 
 
 def measure_get_state(served, quick):
-    """Server CPU ms per GetState, and json.dumps of the same answer in ms."""
+    """Server CPU ms per GetState, and json.dumps of the same answer in ms.
+    Calls go in batches of 90 on a fresh connection: a connection serves at
+    most 100 requests, and the time of a thread that has ended is not found
+    among the live threads any more."""
     answer = served.call("GetState")
-    calls = 20 if quick else 300
-    before = task_sum(served.pid, run_ns)
-    for _ in range(calls):
+    spent, calls = 0, 0
+    for _ in range(1 if quick else 4):
+        served.close_connection()
         served.call("GetState")
-    server_ms = (task_sum(served.pid, run_ns) - before) / 1e6 / calls
+        before = task_sum(served.pid, run_ns)
+        for _ in range(20 if quick else 90):
+            served.call("GetState")
+            calls += 1
+        spent += task_sum(served.pid, run_ns) - before
+    server_ms = spent / 1e6 / calls
     value = json.loads(answer)
     best = float("inf")
     for _ in range(3 if quick else 30):
@@ -236,6 +244,7 @@ def measure_get_state(served, quick):
 def measure_page_cpu(served, quick):
     """Percent of one core while the page polls every 800 ms."""
     polls = 3 if quick else 15
+    served.close_connection()
     served.call("GetState")
     before, started = task_sum(served.pid, run_ns), time.monotonic()
     for _ in range(polls):
