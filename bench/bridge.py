@@ -28,6 +28,7 @@ import http.client
 import http.server
 import json
 import os
+import socket
 import ssl
 import statistics
 import subprocess
@@ -113,6 +114,13 @@ class Bark(http.server.BaseHTTPRequestHandler):
 class InStockStore(monitor_cpu.Store):
     """Every store has the part: the first answer is the stock find."""
     answered = []  # monotonic times of the answers written
+
+    def setup(self):
+        super().setup()
+        # The answer's head and body are written apart; without no-delay the
+        # body would wait for the program's delayed acknowledgement (40 ms),
+        # which a real store does not make it wait.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def do_GET(self):
         url = urllib.parse.urlparse(self.path)
