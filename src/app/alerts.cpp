@@ -61,7 +61,7 @@ void sendBark(const Context& ctx, const std::string& address, const std::string&
 
 void Desktop::stockFound(const Context& monitorCtx, uint64_t session, const Target& target) {
   Target alert = target;
-  auto bag = ShoppingBagURL(alert.area.ShortCode);
+  auto bag = ShoppingBagURL(endpoints_, alert.area.ShortCode);
   if (!bag) {
     const std::string& reason = bag.error().message();
     // A session that has ended meanwhile shows nothing, failure included.
@@ -117,8 +117,8 @@ void Desktop::AlertShown(const std::string& id) {
   }
   auto detectedAt = ParseRFC3339(shown.checkedAt);
   if (!detectedAt) return;  // the alert step always writes a readable time
-  threads_.Spawn([ctx = backgroundCtx_, shown, at = *detectedAt] {
-    ReportPublicStock(ctx, shown.area.ShortCode, at, shown.store, shown.product);
+  threads_.Spawn([this, ctx = backgroundCtx_, shown, at = *detectedAt] {
+    ReportPublicStock(ctx, shown.area.ShortCode, at, shown.store, shown.product, clock_);
   });
 }
 
@@ -138,7 +138,7 @@ Result<void> Desktop::OpenBag(const std::string& id) {
       }
     }
   }
-  auto bag = ShoppingBagURL(areaCode);
+  auto bag = ShoppingBagURL(endpoints_, areaCode);
   if (!bag) return Fail(bag.error());
   shell_.OpenURL(*bag);
   return {};
@@ -156,8 +156,8 @@ Result<void> Desktop::OpenPurchase(const std::string& id) {
     }
   }
   if (!found) return Fail(kUnknownTarget);
-  auto page = ProductPurchaseURL(found->area.ShortCode, found->product.Type, found->product.Code,
-                                 found->product.PurchasePath);
+  auto page = ProductPurchaseURL(endpoints_, found->area.ShortCode, found->product.Type,
+                                 found->product.Code, found->product.PurchasePath);
   if (!page) return Fail(page.error());
   shell_.OpenURL(*page);
   return {};

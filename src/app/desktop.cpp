@@ -7,13 +7,16 @@
 
 namespace pickwell {
 
-Desktop::Desktop(Shell& shell, Clock& clock)
-    : query(QueryRetailPickup),
-      queryErrorStatus(StockQueryErrorStatus),
-      shell_(shell),
-      clock_(clock) {
+Desktop::Desktop(Shell& shell, Clock& clock, Endpoints endpoints,
+                 std::unique_ptr<PickupQuery> pickup)
+    : shell_(shell),
+      clock_(clock),
+      endpoints_(std::move(endpoints)),
+      pickup_(pickup ? std::move(pickup) : std::make_unique<PickupClient>(clock, endpoints_)) {
   std::tie(backgroundCtx_, endBackground_) = Context::WithCancel(Context::Background());
 }
+
+Desktop::Desktop(Shell& shell, Clock& clock) : Desktop(shell, clock, CurrentEndpoints()) {}
 
 std::unique_ptr<Desktop> NewDesktop(Shell& shell) {
   return std::make_unique<Desktop>(shell);

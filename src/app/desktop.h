@@ -25,9 +25,10 @@
 #include "app/app_info.h"
 #include "app/shell.h"
 #include "app/state.h"
-#include "apple/store_urls.h"
+#include "apple/pickup_query.h"
 #include "base/clock.h"
 #include "base/context.h"
+#include "base/endpoints.h"
 #include "base/files.h"
 #include "base/thread_annotations.h"
 #include "base/thread_group.h"
@@ -38,13 +39,14 @@
 
 namespace pickwell {
 
-using StockQuery = std::function<Result<PickupAvailability>(
-    const Context&, const Area&, const Store&, const std::vector<Product>&)>;
-using StockFoundHook = std::function<void(const Context&, uint64_t generation, const Target&)>;
-
 class Desktop {
  public:
   // The platform shell and the clock are borrowed and must outlive Desktop.
+  // Every outside address comes from `endpoints`. The pickup questions go to
+  // `pickup`; when none is given, to Apple's store through a client on `clock`.
+  Desktop(Shell& shell, Clock& clock, Endpoints endpoints,
+          std::unique_ptr<PickupQuery> pickup = nullptr);
+  // The same with the process's endpoints (base/endpoints.h), read here once.
   explicit Desktop(Shell& shell, Clock& clock = Clock::Real());
   // Ends the monitoring session and the background pushes and uploads, and
   // waits for their threads, so none of them outlives the object.
@@ -52,12 +54,6 @@ class Desktop {
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  // Set before start, then read only. When set, replaces the built-in
-  // stock-found step.
-  StockFoundHook onStock;
-  // The pickup query and the mapping of its failures to status texts.
-  StockQuery query;
-  std::function<std::string(const Error&)> queryErrorStatus;
   // Set before startup: the user's configuration directory to use instead of
   // the platform's (command-line option --config-dir). Empty: the platform's.
   std::string configDirOverride;
@@ -208,6 +204,10 @@ class Desktop {
   // current, running one; true when applied.
   bool update(uint64_t session, const std::string& id, const std::string& status,
               const std::string& detail) EXCLUDES(mu);
+  // The same for the target at `position` of the list, which must carry `id`;
+  // takes no walk through the list.
+  bool updateAt(uint64_t session, size_t position, const std::string& id, const std::string& status,
+                const std::string& detail) EXCLUDES(mu);
   // Waits `duration` on the clock; false when the context ended first.
   bool sleepContext(const Context& ctx, std::chrono::nanoseconds duration);
   // Whether writes of session `session` still count.
@@ -237,6 +237,8 @@ class Desktop {
 
   Shell& shell_;
   Clock& clock_;
+  const Endpoints endpoints_;
+  const std::unique_ptr<PickupQuery> pickup_;
 
   Mutex mu;
   // The application context from startup(): parent of every monitoring context.

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "app/desktop.h"
+#include "apple/store_urls.h"
 #include "catalog/areas.h"
 #include "catalog/catalog_cache.h"
 #include "catalog/product_refresh.h"
@@ -26,8 +27,14 @@ Desktop::CatalogRefresh Desktop::refreshCatalog(const std::string& areaCode) {
   // The store list does not depend on the product pages, so both downloads
   // run at once. Both end when the application does.
   std::optional<Result<std::vector<Store>>> fetchedStores;
-  std::thread storeTask([&] { fetchedStores = fetchStoreDirectory(ctx, areaCode); });
-  Result<ProductData> fetchedProducts = FetchProductData(ctx, areaCode, clock_);
+  std::thread storeTask(
+      [&] { fetchedStores = fetchStoreDirectory(ctx, endpoints_.appleStoreCN, areaCode, clock_); });
+  auto fetchProducts = [&]() -> Result<ProductData> {
+    auto storeBase = appleStoreBaseURL(endpoints_, areaCode);
+    if (!storeBase) return Fail(storeBase.error());
+    return FetchProductData(ctx, *storeBase, areaCode, clock_);
+  };
+  Result<ProductData> fetchedProducts = fetchProducts();
   storeTask.join();
 
   std::vector<ProductInfo> products = current->Products;

@@ -1,7 +1,9 @@
 // Desktop: starting and pausing monitoring, and the monitoring loop.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -27,8 +29,21 @@ long long WholeSeconds(std::chrono::nanoseconds duration) {
   return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
 }
 
-bool CoolsDown(const std::string& status) {
-  return status == status::kRestricted || status == status::kVerification;
+const char* FailureStatus(PickupFailure::Kind kind) {
+  switch (kind) {
+    case PickupFailure::Kind::kRestricted:
+      return status::kRestricted;
+    case PickupFailure::Kind::kBrowserVerification:
+      return status::kVerification;
+    case PickupFailure::Kind::kFailed:
+      break;
+  }
+  return status::kFailed;
+}
+
+// Refusals cool the store down; a plain failure is simply tried next round.
+bool CoolsDown(PickupFailure::Kind kind) {
+  return kind != PickupFailure::Kind::kFailed;
 }
 
 // The cool-down of one store group: not asked before retryAt; backoff is the
@@ -56,6 +71,45 @@ std::chrono::nanoseconds StartCoolDown(CooldownTable& cooldowns, const std::stri
 // Targets of one request, keyed by monitorGroupKey; std::map orders the keys
 // byte-wise, so an area's groups are together.
 using StoreGroups = std::map<std::string, std::vector<const Target*>>;
+
+// One round's view of the session's list, built once per round so that an
+// answer costs what it holds, not what the list holds.
+struct RoundIndex {
+  // Target id → position of the first target with that id (where updates go).
+  std::unordered_map<std::string, size_t> positionOfID;
+  // Area code → stockResultKey → positions of the targets it answers.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<size_t>>>
+      positionsOfResult;
+};
+
+RoundIndex IndexRound(const std::vector<Target>& targets) {
+  RoundIndex index;
+  index.positionOfID.reserve(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const Target& target = targets[i];
+    index.positionOfID.try_emplace(target.id, i);
+    std::string resultKey = stockResultKey(target.store.StoreNumber, target.product.Code);
+    index.positionsOfResult[target.area.ShortCode][resultKey].push_back(i);
+  }
+  return index;
+}
+
+// The targets of the area that an answer settles, in list order, with their
+// availability.
+std::vector<std::pair<size_t, bool>> SettledByAnswer(const RoundIndex& index,
+                                                     const std::string& areaCode,
+                                                     const PickupAvailability& answer) {
+  std::vector<std::pair<size_t, bool>> settled;
+  auto area = index.positionsOfResult.find(areaCode);
+  if (area == index.positionsOfResult.end()) return settled;
+  for (const auto& [resultKey, available] : answer) {
+    auto found = area->second.find(resultKey);
+    if (found == area->second.end()) continue;
+    for (size_t position : found->second) settled.emplace_back(position, available);
+  }
+  std::sort(settled.begin(), settled.end());
+  return settled;
+}
 
 // How long the loop waits after a round, and why.
 struct RoundWait {
@@ -136,16 +190,28 @@ bool Desktop::currentLocked(uint64_t session) {
 
 bool Desktop::update(uint64_t session, const std::string& id, const std::string& status,
                      const std::string& detail) {
-  MutexLock lock(mu);
-  if (!currentLocked(session)) return false;
-  for (Target& target : state.items) {
-    if (target.id != id) continue;
-    target.status = status;
-    target.detail = detail;
-    if (status != status::kQuerying) target.checkedAt = FormatRFC3339Local(clock_.Now());
-    return true;
+  size_t position = 0;
+  {
+    MutexLock lock(mu);
+    auto found = std::find_if(state.items.begin(), state.items.end(),
+                              [&](const Target& target) { return target.id == id; });
+    if (found == state.items.end()) return false;
+    position = found - state.items.begin();
   }
-  return false;
+  return updateAt(session, position, id, status, detail);
+}
+
+bool Desktop::updateAt(uint64_t session, size_t position, const std::string& id,
+                       const std::string& status, const std::string& detail) {
+  MutexLock lock(mu);
+  // The list cannot change while a session runs; the id check is cheap.
+  if (!currentLocked(session) || position >= state.items.size()) return false;
+  Target& target = state.items[position];
+  if (target.id != id) return false;
+  target.status = status;
+  target.detail = detail;
+  if (status != status::kQuerying) target.checkedAt = FormatRFC3339Local(clock_.Now());
+  return true;
 }
 
 bool Desktop::sleepContext(const Context& ctx, std::chrono::nanoseconds duration) {
@@ -168,6 +234,11 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
 
     StoreGroups groups;
     for (const Target& target : targets) groups[monitorGroupKey(target)].push_back(&target);
+    const RoundIndex index = IndexRound(targets);
+    auto updateTarget = [&](const Target& target, const std::string& status,
+                            const std::string& detail) {
+      updateAt(session, index.positionOfID.at(target.id), target.id, status, detail);
+    };
     std::unordered_map<std::string, bool> roundResults;  // target id → available
     int requests = 0;
 
@@ -182,23 +253,25 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
       const Target& first = *group.front();
       std::vector<Product> products;
       for (const Target* target : group) {
-        update(session, target->id, status::kQuerying, "");
+        updateTarget(*target, status::kQuerying, "");
         products.push_back(target->product);
       }
-      auto answer = query(monitorCtx, first.area, first.store, products);
+      PickupOutcome answer = pickup_->Ask(monitorCtx, first.area, first.store, products);
       // Pause has put the group back to "等待"; nothing of this answer counts.
       if (monitorCtx.Done()) return;
       ++requests;
 
       if (!answer) {
-        std::string status = queryErrorStatus(answer.error());
-        std::string detail = answer.error().message();
-        if (CoolsDown(status)) {
+        const PickupFailure& failure = answer.error();
+        std::string detail = failure.detail;
+        if (CoolsDown(failure.kind)) {
           auto length = StartCoolDown(cooldowns, key, clock_.Now());
           detail =
               fmt::format("{}；仅该门店冷却 {} 秒，其他门店继续监控", detail, WholeSeconds(length));
         }
-        for (const Target* target : group) update(session, target->id, status, detail);
+        for (const Target* target : group) {
+          updateTarget(*target, FailureStatus(failure.kind), detail);
+        }
         MutexLock lock(mu);
         if (currentLocked(session)) logLocked(first.store.CityStoreName + "：" + detail);
         continue;
@@ -207,27 +280,20 @@ void Desktop::run(const Context& monitorCtx, uint64_t session) {
       // One answer may settle other stores of the area as well.
       cooldowns.erase(key);
       std::optional<Target> hit;
-      for (const Target& target : targets) {
-        if (target.area.ShortCode != first.area.ShortCode) continue;
-        auto found = answer->find(stockResultKey(target.store.StoreNumber, target.product.Code));
-        if (found == answer->end()) continue;
-        bool available = found->second;
+      for (auto [position, available] : SettledByAnswer(index, first.area.ShortCode, *answer)) {
+        const Target& target = targets[position];
         cooldowns.erase(monitorGroupKey(target));
         roundResults[target.id] = available;
-        update(session, target.id, available ? status::kInStock : status::kOutOfStock, "");
+        updateTarget(target, available ? status::kInStock : status::kOutOfStock, "");
         if (available && !hit) hit = target;
       }
       for (const Target* target : group) {
         if (!roundResults.contains(target->id)) {
-          update(session, target->id, status::kNotReturned, kNotReturnedDetail);
+          updateTarget(*target, status::kNotReturned, kNotReturnedDetail);
         }
       }
       if (hit) {
-        if (onStock) {
-          onStock(monitorCtx, session, *hit);
-        } else {
-          stockFound(monitorCtx, session, *hit);
-        }
+        stockFound(monitorCtx, session, *hit);
         return;
       }
     }

@@ -1,7 +1,6 @@
 #include "apple/pickup_session.h"
 
 #include "apple/stock_response.h"
-#include "base/endpoints.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "base/url.h"
@@ -28,10 +27,10 @@ bool InvalidatesSession(int status) {
 }
 
 // A stock address outside the area's session: fresh client, no cookies.
-Result<HttpResponse> FetchPlain(const Context& ctx, std::string_view areaCode,
+Result<HttpResponse> FetchPlain(const Context& ctx, Clock& clock, std::string_view areaCode,
                                 const std::string& url,
                                 std::function<void(const HttpResponse&)> onHead) {
-  HttpClient plain(HttpClientOptions{.timeout = kPlainTimeout});
+  HttpClient plain(HttpClientOptions{.timeout = kPlainTimeout, .clock = &clock});
   HttpRequest request{
       .url = url,
       .headers = {{"Accept", "application/json, text/javascript, */*; q=0.01"},
@@ -47,8 +46,8 @@ Result<HttpResponse> FetchPlain(const Context& ctx, std::string_view areaCode,
 
 }  // namespace
 
-pickupSession::pickupSession()
-    : client(HttpClientOptions{.timeout = kSessionTimeout, .cookieJar = true}) {}
+pickupSession::pickupSession(Clock& clock)
+    : client(HttpClientOptions{.timeout = kSessionTimeout, .clock = &clock, .cookieJar = true}) {}
 
 std::string sessionUserAgent() {
   return Sprintf("Pickwell/2.0 (+%s)", links::kProjectPage);
@@ -68,8 +67,8 @@ std::string getAcceptLanguage(std::string_view areaCode) {
   return "en-US,en;q=0.9";
 }
 
-bool isApplePickupURL(std::string_view areaCode, std::string_view url) {
-  auto base = appleStoreBaseURL(areaCode);
+bool isApplePickupURL(const Endpoints& endpoints, std::string_view areaCode, std::string_view url) {
+  auto base = appleStoreBaseURL(endpoints, areaCode);
   if (!base) return false;
   auto baseURL = ParseURL(*base);
   auto target = ParseURL(url);
@@ -80,19 +79,13 @@ bool isApplePickupURL(std::string_view areaCode, std::string_view url) {
          target->path == std::string(basePath) + "/shop/retail/pickup-message";
 }
 
-PickupClient::PickupClient(Clock& clock) : clock_(clock), random_(std::random_device{}()) {}
-
-PickupClient& PickupClient::Default() {
-  // Never destroyed: a monitoring thread may still be asking while the
-  // process exits.
-  static PickupClient* client = new PickupClient();
-  return *client;
-}
+PickupClient::PickupClient(Clock& clock, Endpoints endpoints)
+    : clock_(clock), endpoints_(std::move(endpoints)), random_(std::random_device{}()) {}
 
 pickupSession& PickupClient::sessionForArea(const std::string& areaCode) {
   MutexLock lock(tableMu_);
   std::unique_ptr<pickupSession>& session = sessions_[areaCode];
-  if (!session) session = std::make_unique<pickupSession>();
+  if (!session) session = std::make_unique<pickupSession>(clock_);
   return *session;
 }
 
@@ -133,7 +126,7 @@ Result<HttpResponse> PickupClient::doRequest(pickupSession& session, const Conte
                                              std::string_view areaCode, const std::string& url,
                                              std::function<void(const HttpResponse&)> onHead) {
   MutexLock lock(session.mu);
-  auto base = appleStoreBaseURL(areaCode);
+  auto base = appleStoreBaseURL(endpoints_, areaCode);
   if (!base) return Fail(base.error());
   if (!session.warmedAt || clock_.Now() - *session.warmedAt > kWarmUpMaxAge) {
     if (auto warmed = warmUpLocked(session, ctx, areaCode, *base); !warmed) {
@@ -172,9 +165,9 @@ Result<PickupAvailability> PickupClient::getSkuByLinkContext(const Context& ctx,
 
   auto logStatus = [&](const HttpResponse& head) { Logf("%s %s", head.statusText, url); };
   Result<HttpResponse> response =
-      isApplePickupURL(areaCode, url)
+      isApplePickupURL(endpoints_, areaCode, url)
           ? doRequest(sessionForArea(std::string(areaCode)), ctx, areaCode, url, logStatus)
-          : FetchPlain(ctx, areaCode, url, logStatus);
+          : FetchPlain(ctx, clock_, areaCode, url, logStatus);
   if (!response) return Fail(response.error());
 
   if (auto cause = classifyStockHTTPResponse(response->status, response->body)) {
@@ -188,15 +181,16 @@ Result<PickupAvailability> PickupClient::QueryRetailPickup(const Context& ctx, c
                                                            const Store& store,
                                                            const std::vector<Product>& products) {
   std::string query = pickupQuery(area.ShortCode, store, products);
-  auto url = pickupMessagesURL(area.ShortCode, query);
+  auto url = pickupMessagesURL(endpoints_, area.ShortCode, query);
   if (!url) return Fail(url.error());
   return getSkuByLinkContext(ctx, area.ShortCode, *url);
 }
 
-Result<PickupAvailability> QueryRetailPickup(const Context& ctx, const Area& area,
-                                             const Store& store,
-                                             const std::vector<Product>& products) {
-  return PickupClient::Default().QueryRetailPickup(ctx, area, store, products);
+PickupOutcome PickupClient::Ask(const Context& ctx, const Area& area, const Store& store,
+                                const std::vector<Product>& products) {
+  auto availability = QueryRetailPickup(ctx, area, store, products);
+  if (!availability) return std::unexpected(PickupFailureOf(availability.error()));
+  return std::move(*availability);
 }
 
 }  // namespace pickwell

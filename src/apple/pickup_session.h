@@ -18,7 +18,8 @@
 // guards only the map of sessions and is never held while a session's lock
 // is taken. A session's lock serialises every request of its area, warm-up
 // included, so queries of one area never warm up twice or mix their cookies;
-// areas run side by side. All waiting goes through the Clock given.
+// areas run side by side. All waiting and every time limit go through the
+// Clock given.
 #pragma once
 
 #include <map>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apple/pickup_query.h"
 #include "apple/store_urls.h"
 #include "base/clock.h"
 #include "base/context.h"
@@ -40,9 +42,9 @@ namespace pickwell {
 
 // One area's visitor session.
 struct pickupSession {
-  pickupSession();
+  explicit pickupSession(Clock& clock);
 
-  HttpClient client;  // 15 s limit, own cookie jar
+  HttpClient client;  // 15 s limit on the client's clock, own cookie jar
 
   // State below is guarded by mu.
   Mutex mu;
@@ -50,10 +52,11 @@ struct pickupSession {
   std::string referer GUARDED_BY(mu);                 // final address of the last warm-up
 };
 
-class PickupClient {
+class PickupClient : public PickupQuery {
  public:
-  // `clock` is borrowed and must outlive the client.
-  explicit PickupClient(Clock& clock = Clock::Real());
+  // `clock` is borrowed and must outlive the client; the store addresses
+  // come from `endpoints`.
+  PickupClient(Clock& clock, Endpoints endpoints);
   PickupClient(const PickupClient&) = delete;
   PickupClient& operator=(const PickupClient&) = delete;
 
@@ -76,9 +79,9 @@ class PickupClient {
   Result<PickupAvailability> QueryRetailPickup(const Context& ctx, const Area& area,
                                                const Store& store,
                                                const std::vector<Product>& products);
-
-  // The process's client (real clock), used by ::QueryRetailPickup.
-  static PickupClient& Default();
+  // QueryRetailPickup with its failure typed.
+  PickupOutcome Ask(const Context& ctx, const Area& area, const Store& store,
+                    const std::vector<Product>& products) override;
 
  private:
   std::chrono::milliseconds RandomPause() EXCLUDES(randomMu_);
@@ -86,6 +89,7 @@ class PickupClient {
                             const std::string& baseURL) REQUIRES(session.mu);
 
   Clock& clock_;
+  const Endpoints endpoints_;
 
   // State below is guarded by tableMu_.
   Mutex tableMu_;
@@ -102,15 +106,10 @@ std::string getAcceptLanguage(std::string_view areaCode);
 
 // Whether `url` is the area's own pickup endpoint: https, the base address's
 // host and port, and the base path + "/shop/retail/pickup-message".
-bool isApplePickupURL(std::string_view areaCode, std::string_view url);
+bool isApplePickupURL(const Endpoints& endpoints, std::string_view areaCode, std::string_view url);
 
 // Agent texts: session requests, and stock requests on the plain path.
 std::string sessionUserAgent();
 std::string plainUserAgent();
-
-// PickupClient::Default().QueryRetailPickup: the Desktop's query operation.
-Result<PickupAvailability> QueryRetailPickup(const Context& ctx, const Area& area,
-                                             const Store& store,
-                                             const std::vector<Product>& products);
 
 }  // namespace pickwell

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/state.h"
-#include "base/endpoints.h"
 #include "base/text.h"
 #include "catalog/areas.h"
 
@@ -25,8 +23,7 @@ bool IsMainlandPostalCode(std::string_view district) {
 
 }  // namespace
 
-Result<std::string> appleStoreBaseURL(std::string_view areaCode) {
-  Endpoints endpoints = CurrentEndpoints();
+Result<std::string> appleStoreBaseURL(const Endpoints& endpoints, std::string_view areaCode) {
   if (areaCode == "cn") return endpoints.appleStoreCN;
   if (areaCode == "us") return endpoints.appleStoreGlobal;
   for (std::string_view prefixed : {"hk", "jp", "sg", "uk", "au"}) {
@@ -35,21 +32,23 @@ Result<std::string> appleStoreBaseURL(std::string_view areaCode) {
   return Fail(Errorf("unsupported area code: %s", areaCode));
 }
 
-Result<std::string> pickupMessagesURL(std::string_view areaCode, std::string_view query) {
-  auto base = appleStoreBaseURL(areaCode);
+Result<std::string> pickupMessagesURL(const Endpoints& endpoints, std::string_view areaCode,
+                                      std::string_view query) {
+  auto base = appleStoreBaseURL(endpoints, areaCode);
   if (!base) return base;
   return Sprintf("%s/shop/retail/pickup-message?%s", *base, query);
 }
 
-Result<std::string> ShoppingBagURL(std::string_view areaCode) {
-  auto base = appleStoreBaseURL(areaCode);
+Result<std::string> ShoppingBagURL(const Endpoints& endpoints, std::string_view areaCode) {
+  auto base = appleStoreBaseURL(endpoints, areaCode);
   if (!base) return base;
   return *base + "/shop/bag";
 }
 
-Result<std::string> ProductPurchaseURL(std::string_view areaCode, std::string_view productType,
-                                       std::string_view partNumber, std::string_view purchasePath) {
-  auto base = appleStoreBaseURL(areaCode);
+Result<std::string> ProductPurchaseURL(const Endpoints& endpoints, std::string_view areaCode,
+                                       std::string_view productType, std::string_view partNumber,
+                                       std::string_view purchasePath) {
+  auto base = appleStoreBaseURL(endpoints, areaCode);
   if (!base) return base;
   if (std::string_view prefix = WatchSeriesPath(productType); !prefix.empty()) {
     std::string_view path = TrimSpace(purchasePath);
@@ -95,12 +94,6 @@ std::string stockResultKey(std::string_view storeNumber, std::string_view partNu
   key.append(storeNumber).push_back('.');
   key.append(partNumber);
   return key;
-}
-
-std::string StockQueryErrorStatus(const Error& error) {
-  if (error.Is(errStockRestricted)) return status::kRestricted;
-  if (error.Is(errBrowserVerification)) return status::kVerification;
-  return status::kFailed;
 }
 
 std::chrono::nanoseconds StockRetryBackoff(std::chrono::nanoseconds previous) {

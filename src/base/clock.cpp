@@ -1,6 +1,7 @@
 #include "base/clock.h"
 
 #include <ctime>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,15 @@ class RealClock : public Clock {
     auto until = std::chrono::steady_clock::now() +
                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration);
     return !ctx.WaitUntil(until);
+  }
+  void AfterFunc(const Context& ctx, std::chrono::nanoseconds duration,
+                 std::function<void()> fire) override {
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration);
+    // The watcher leaves as soon as the context ends some other way.
+    std::thread([ctx, until, fire = std::move(fire)] {
+      if (!ctx.WaitUntil(until)) fire();
+    }).detach();
   }
 };
 
@@ -56,6 +66,7 @@ bool FakeClock::Sleep(const Context& ctx, std::chrono::nanoseconds duration) {
     cv_.notify_all();
   });
   bool elapsed = false;
+  std::vector<Timer> due;
   {
     std::unique_lock<Mutex> lock(mu_);
     auto step = std::chrono::duration_cast<SystemTime::duration>(duration);
@@ -63,6 +74,7 @@ bool FakeClock::Sleep(const Context& ctx, std::chrono::nanoseconds duration) {
       elapsed = false;
     } else if (autoAdvance_) {
       if (step.count() > 0) now_ += step;
+      due = TakeDueTimersLocked();
       elapsed = true;
     } else {
       SystemTime wake = now_ + step;
@@ -75,12 +87,54 @@ bool FakeClock::Sleep(const Context& ctx, std::chrono::nanoseconds duration) {
     cv_.notify_all();
   }
   ctx.RemoveOnDone(id);
+  // A deadline passed while sleeping ends the sleep's own context too.
+  if (!due.empty()) {
+    Fire(due);
+    elapsed = elapsed && !ctx.Done();
+  }
   return elapsed;
 }
 
+void FakeClock::AfterFunc(const Context& ctx, std::chrono::nanoseconds duration,
+                          std::function<void()> fire) {
+  {
+    MutexLock lock(mu_);
+    SystemTime at = now_ + std::chrono::duration_cast<SystemTime::duration>(duration);
+    if (at > now_) {
+      timers_.push_back(Timer{at, ctx, std::move(fire)});
+      return;
+    }
+  }
+  if (!ctx.Done()) fire();
+}
+
+std::vector<FakeClock::Timer> FakeClock::TakeDueTimersLocked() {
+  std::vector<Timer> due, pending;
+  for (Timer& timer : timers_) {
+    if (timer.ctx.Done()) continue;
+    (timer.at <= now_ ? due : pending).push_back(std::move(timer));
+  }
+  timers_ = std::move(pending);
+  return due;
+}
+
+void FakeClock::Fire(std::vector<Timer>& due) {
+  for (Timer& timer : due) {
+    if (!timer.ctx.Done()) timer.fire();
+  }
+}
+
 void FakeClock::Advance(std::chrono::nanoseconds duration) {
+  std::vector<Timer> due;
+  {
+    MutexLock lock(mu_);
+    now_ += std::chrono::duration_cast<SystemTime::duration>(duration);
+    due = TakeDueTimersLocked();
+  }
+  // Fired before the sleepers are woken, so a sleeper whose context a timer
+  // ends sees it ended.
+  Fire(due);
   MutexLock lock(mu_);
-  now_ += std::chrono::duration_cast<SystemTime::duration>(duration);
   cv_.notify_all();
 }
 

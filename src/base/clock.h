@@ -1,8 +1,9 @@
 // Clock: the current time and cancellable sleeping, so tests can control time.
 //
-// Every wait of the program's loops goes through a Clock. The real clock
-// sleeps on the context's condition; FakeClock only moves when a test advances
-// it (or, in auto-advance mode, when somebody sleeps).
+// Every wait and every time limit of the program goes through a Clock. The
+// real clock sleeps on the context's condition; FakeClock only moves when a
+// test advances it (or, in auto-advance mode, when somebody sleeps), and its
+// timers fire on the thread that moves it.
 //
 // Also holds the time formats the program writes.
 //
@@ -11,8 +12,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/thread_annotations.h"
@@ -27,6 +30,10 @@ class Clock {
   virtual SystemTime Now() = 0;
   // Waits `duration`; false when `ctx` ended first (at once if it has ended).
   virtual bool Sleep(const Context& ctx, std::chrono::nanoseconds duration) = 0;
+  // Calls `fire` once `duration` has passed, unless `ctx` has ended by then;
+  // returns at once. The real clock fires on a thread of its own.
+  virtual void AfterFunc(const Context& ctx, std::chrono::nanoseconds duration,
+                         std::function<void()> fire) = 0;
 
   // The process's real clock.
   static Clock& Real();
@@ -39,11 +46,15 @@ class FakeClock : public Clock {
 
   SystemTime Now() override;
   bool Sleep(const Context& ctx, std::chrono::nanoseconds duration) override;
+  // The timer fires on the thread whose Advance or Sleep moves time to it.
+  void AfterFunc(const Context& ctx, std::chrono::nanoseconds duration,
+                 std::function<void()> fire) override;
 
-  // Moves time forward and wakes the sleepers whose time has come.
+  // Moves time forward, fires the timers whose time has come and wakes the
+  // sleepers whose time has come.
   void Advance(std::chrono::nanoseconds duration);
-  // In auto-advance mode Sleep moves time forward by its duration and returns
-  // at once (unless the context has ended).
+  // In auto-advance mode Sleep moves time forward by its duration (firing the
+  // timers it passes) and returns at once (unless the context has ended).
   void SetAutoAdvance(bool on);
   // Blocks (in real time, up to `timeout`) until at least `count` callers are
   // sleeping; true when they are.
@@ -54,6 +65,16 @@ class FakeClock : public Clock {
   static SystemTime DefaultStart();
 
  private:
+  struct Timer {
+    SystemTime at;
+    Context ctx;
+    std::function<void()> fire;
+  };
+  // Removes the timers that are due or whose context has ended; the due ones
+  // of live contexts are returned, to be fired without the lock.
+  std::vector<Timer> TakeDueTimersLocked() REQUIRES(mu_);
+  static void Fire(std::vector<Timer>& due);
+
   std::condition_variable_any cv_;
 
   // State below is guarded by mu_.
@@ -61,6 +82,7 @@ class FakeClock : public Clock {
   SystemTime now_ GUARDED_BY(mu_);
   bool autoAdvance_ GUARDED_BY(mu_) = false;
   size_t sleepers_ GUARDED_BY(mu_) = 0;
+  std::vector<Timer> timers_ GUARDED_BY(mu_);
 };
 
 // RFC 3339 in local time with the local offset and whole seconds, e.g.

@@ -2,8 +2,9 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "base/clock.h"
 
 namespace pickwell {
 
@@ -59,17 +60,14 @@ std::pair<Context, CancelFunc> Context::WithCancel(const Context& parent) {
 }
 
 std::pair<Context, CancelFunc> Context::WithTimeout(const Context& parent,
-                                                    std::chrono::nanoseconds timeout) {
+                                                    std::chrono::nanoseconds timeout,
+                                                    Clock& clock) {
   auto [child, cancel] = WithCancel(parent);
-  SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
-  // The watcher ends the context at its deadline, or leaves as soon as the
-  // context ends some other way.
-  std::thread([state = child.state_, deadline] {
-    std::unique_lock<std::mutex> lock(state->mu);
-    bool ended = state->cv.wait_until(lock, deadline, [&] { return state->err.has_value(); });
-    lock.unlock();
-    if (!ended) state->End(ErrDeadlineExceeded);
-  }).detach();
+  // The timer is dropped as soon as the context ends some other way.
+  std::weak_ptr<State> state = child.state_;
+  clock.AfterFunc(child, timeout, [state] {
+    if (auto alive = state.lock()) alive->End(ErrDeadlineExceeded);
+  });
   return {child, cancel};
 }
 

@@ -23,6 +23,7 @@ namespace pickwell {
 extern const Error ErrCanceled;          // "context canceled"
 extern const Error ErrDeadlineExceeded;  // "context deadline exceeded"
 
+class Clock;
 class Context;
 using CancelFunc = std::function<void()>;
 
@@ -34,9 +35,10 @@ class Context {
   static Context Background();
   // A child that ends when the returned function is called or the parent ends.
   static std::pair<Context, CancelFunc> WithCancel(const Context& parent);
-  // Like WithCancel, and also ends `timeout` from now (real time).
+  // Like WithCancel, and also ends `timeout` from now as `clock` measures it
+  // (borrowed; it must outlive the context or its cancellation).
   static std::pair<Context, CancelFunc> WithTimeout(const Context& parent,
-                                                    std::chrono::nanoseconds timeout);
+                                                    std::chrono::nanoseconds timeout, Clock& clock);
 
   bool Done() const;
   // Why the context ended; empty while it has not.

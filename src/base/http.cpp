@@ -335,11 +335,19 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
 
-  // Drive the transfer, waking when the context ends or the time is up.
-  auto waker = std::make_shared<Waker>(multi);
-  uint64_t wakeId = ctx.OnDone([waker] { waker->Wake(); });
+  // Drive the transfer, waking when the context ends or the time is up. A
+  // limit on the client's clock ends a context of the transfer's own.
+  Context transferCtx = ctx;
+  CancelFunc endTransferCtx;
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (options_.timeout.count() > 0) deadline = std::chrono::steady_clock::now() + options_.timeout;
+  if (options_.timeout.count() > 0 && options_.clock) {
+    std::tie(transferCtx, endTransferCtx) =
+        Context::WithTimeout(ctx, options_.timeout, *options_.clock);
+  } else if (options_.timeout.count() > 0) {
+    deadline = std::chrono::steady_clock::now() + options_.timeout;
+  }
+  auto waker = std::make_shared<Waker>(multi);
+  uint64_t wakeId = transferCtx.OnDone([waker] { waker->Wake(); });
   curl_multi_add_handle(multi, easy);
   std::optional<Error> stopped;
   CURLcode result = CURLE_OK;
@@ -357,8 +365,8 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
       }
     }
     if (finished) break;
-    if (auto err = ctx.Err()) {
-      stopped = *err;
+    if (transferCtx.Done()) {
+      stopped = ctx.Err().value_or(ErrHttpTimeout);
       break;
     }
     int waitMs = 1000;
@@ -374,7 +382,8 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
     curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
   }
   waker->Disarm();
-  ctx.RemoveOnDone(wakeId);
+  transferCtx.RemoveOnDone(wakeId);
+  if (endTransferCtx) endTransferCtx();
   curl_multi_remove_handle(multi, easy);
   // Nothing of this request may be reached through the handle afterwards.
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);

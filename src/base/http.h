@@ -5,7 +5,8 @@
 // Each request:
 //   - ends promptly when its Context ends (the error wraps the context's);
 //   - has one time limit for everything: connecting, every redirect and the
-//     whole body (ErrHttpTimeout);
+//     whole body (ErrHttpTimeout), measured by the client's Clock when it
+//     has one;
 //   - follows up to 10 redirects as browsers do, or none (the first answer is
 //     then final);
 //   - reads at most maxBodyBytes of the body, either cutting the rest off
@@ -40,6 +41,8 @@
 
 namespace pickwell {
 
+class Clock;
+
 extern const Error ErrHttpTimeout;   // "request time limit exceeded"
 extern const Error ErrBodyTooLarge;  // "response body too large"
 
@@ -56,6 +59,9 @@ std::string HeaderValue(const HttpHeaders& headers, std::string_view name);
 struct HttpClientOptions {
   // Whole-request limit; zero means none (the Context may still end it).
   std::chrono::milliseconds timeout{0};
+  // Measures `timeout` (borrowed, must outlive the client); none: the
+  // steady clock.
+  Clock* clock = nullptr;
   // Keep cookies the servers set and send them back on later requests.
   bool cookieJar = false;
   // Follow redirects (at most 10); false makes the first answer final.

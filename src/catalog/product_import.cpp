@@ -87,11 +87,13 @@ std::vector<std::string_view> SplitAtSpaces(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> fetchProductPage(const Context& ctx, const std::string& url) {
+Result<std::string> fetchProductPage(const Context& ctx, const std::string& url, Clock& clock) {
   // A client per page: no cookies or connections carried from one page to
   // the next, and never through a proxy.
-  HttpClient client(HttpClientOptions{
-      .timeout = std::chrono::seconds(10), .cookieJar = true, .environmentProxy = false});
+  HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(10),
+                                      .clock = &clock,
+                                      .cookieJar = true,
+                                      .environmentProxy = false});
   HttpRequest request{
       .url = url,
       .headers = {{"User-Agent", ProgramUserAgent()},
@@ -109,8 +111,8 @@ Result<std::string> fetchProductPage(const Context& ctx, const std::string& url)
 }
 
 Result<std::vector<ProductInfo>> fetchSeriesProducts(const Context& ctx, const std::string& url,
-                                                     std::string_view typeCode) {
-  auto page = fetchProductPage(ctx, url);
+                                                     std::string_view typeCode, Clock& clock) {
+  auto page = fetchProductPage(ctx, url, clock);
   if (!page) return Fail(page.error());
   return parseMetricsProducts(*page, typeCode);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "catalog/records.h"
@@ -19,13 +20,13 @@ namespace pickwell {
 // Largest product page read; a longer one fails rather than filling memory.
 inline constexpr size_t kProductPageLimit = size_t(16) << 20;
 
-// Downloads one product page with a client of its own (10 s, no proxy, no
-// cookies or connections kept); ends early when `ctx` does.
-Result<std::string> fetchProductPage(const Context& ctx, const std::string& url);
+// Downloads one product page with a client of its own (10 s on `clock`, no
+// proxy, no cookies or connections kept); ends early when `ctx` does.
+Result<std::string> fetchProductPage(const Context& ctx, const std::string& url, Clock& clock);
 
 // fetchProductPage, then parseMetricsProducts.
 Result<std::vector<ProductInfo>> fetchSeriesProducts(const Context& ctx, const std::string& url,
-                                                     std::string_view typeCode);
+                                                     std::string_view typeCode, Clock& clock);
 
 // The products of the page's metrics document that name a model, a capacity
 // and a colour, in document order.

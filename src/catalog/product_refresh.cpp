@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "apple/store_urls.h"
 #include "base/log.h"
 #include "catalog/areas.h"
 #include "catalog/catalog.h"
@@ -21,18 +20,17 @@ const ProductSeries kProductSeries[6] = {
     {"Apple Watch Ultra 4", "/shop/buy-watch/apple-watch-ultra", kTypeWatchUltra4, true},
 };
 
-Result<ProductData> FetchProductData(const Context& ctx, std::string_view areaCode, Clock& clock) {
+Result<ProductData> FetchProductData(const Context& ctx, const std::string& storeBaseURL,
+                                     std::string_view areaCode, Clock& clock) {
   ProductData data{
       .UpdateTime = FormatDateTime(clock.Now()), .AreaCode = std::string(areaCode), .Products = {}};
-  auto base = appleStoreBaseURL(areaCode);
-  if (!base) return Fail(base.error());
 
   for (const ProductSeries& series : kProductSeries) {
     // The application is ending: asking for the remaining pages only delays it.
     if (auto ended = ctx.Err()) return Fail(*ended);
-    std::string url = *base + std::string(series.path);
-    auto products = series.watch ? fetchWatchProducts(ctx, url, series.group, series.type)
-                                 : fetchSeriesProducts(ctx, url, series.type);
+    std::string url = storeBaseURL + std::string(series.path);
+    auto products = series.watch ? fetchWatchProducts(ctx, url, series.group, series.type, clock)
+                                 : fetchSeriesProducts(ctx, url, series.type, clock);
     if (!products) {
       Logf("Failed to fetch %s: %v", series.group, products.error());
       continue;

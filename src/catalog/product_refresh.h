@@ -27,11 +27,12 @@ struct ProductSeries {
 // The six series in the order they are fetched: three iPhone, three watch.
 extern const ProductSeries kProductSeries[6];
 
-// Fetches the series pages of the area one after the other. A failing series
-// is logged ("Failed to fetch %s: %v") and left out; fails only when the
-// area has no store address, no series gives a product, or `ctx` ends.
-Result<ProductData> FetchProductData(const Context& ctx, std::string_view areaCode,
-                                     Clock& clock = Clock::Real());
+// Fetches the series pages of the area below `storeBaseURL` (the area's
+// store address) one after the other. A failing series is logged ("Failed to
+// fetch %s: %v") and left out; fails only when no series gives a product or
+// `ctx` ends.
+Result<ProductData> FetchProductData(const Context& ctx, const std::string& storeBaseURL,
+                                     std::string_view areaCode, Clock& clock);
 
 // `base` with `incoming` merged in by Code: a known code is replaced whole,
 // a new one appended; incoming colours pass through NormalizeProductColor,

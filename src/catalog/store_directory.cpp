@@ -1,6 +1,5 @@
 #include "catalog/store_directory.h"
 
-#include "base/endpoints.h"
 #include "base/http.h"
 #include "base/json_view.h"
 #include "base/regex.h"
@@ -106,16 +105,17 @@ void AppendStore(const DirectoryStore& candidate, std::vector<Store>& out) {
 
 }  // namespace
 
-Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, std::string_view areaCode) {
+Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, const std::string& chinaStoreURL,
+                                               std::string_view areaCode, Clock& clock) {
   auto area = areaFor(areaCode);
   if (!area) return Fail(area.error());
   // The page of the mainland-China site lists every locale; scheme and port
   // follow the configured address.
-  auto site = ParseURL(CurrentEndpoints().appleStoreCN);
+  auto site = ParseURL(chinaStoreURL);
   if (!site) return Fail(site.error());
   std::string url = site->scheme + "://" + site->HostPort() + "/retail/storelist/";
 
-  HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(15)});
+  HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(15), .clock = &clock});
   auto response = client.Do(ctx, HttpRequest{.url = url,
                                              .headers = {{"User-Agent", ProgramUserAgent()}},
                                              .maxBodyBytes = kStoreDirectoryPageLimit,

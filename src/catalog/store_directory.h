@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "catalog/records.h"
@@ -18,10 +19,11 @@ namespace pickwell {
 // Bytes of the store-list page that are read; the rest is cut off.
 inline constexpr size_t kStoreDirectoryPageLimit = size_t(8) << 20;
 
-// Downloads the store-list page (on the host of the mainland-China store,
-// for every area) and reads the stores of the area's locale; ends early when
-// `ctx` does.
-Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, std::string_view areaCode);
+// Downloads the store-list page (on the host of the mainland-China store
+// `chinaStoreURL`, for every area) and reads the stores of the area's locale;
+// 15 s on `clock`, and ends early when `ctx` does.
+Result<std::vector<Store>> fetchStoreDirectory(const Context& ctx, const std::string& chinaStoreURL,
+                                               std::string_view areaCode, Clock& clock);
 
 // Reads the stores of `locale` from the page, in page order; duplicates are
 // kept for the merge to fold.

@@ -296,8 +296,8 @@ std::string translateWatchConnection(std::string_view connection) {
 
 Result<std::vector<ProductInfo>> fetchWatchProducts(const Context& ctx, const std::string& url,
                                                     std::string_view model,
-                                                    std::string_view typeCode) {
-  auto page = fetchProductPage(ctx, url);
+                                                    std::string_view typeCode, Clock& clock) {
+  auto page = fetchProductPage(ctx, url, clock);
   if (!page) return Fail(page.error());
   return parseWatchProducts(*page, model, typeCode);
 }

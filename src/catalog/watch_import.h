@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "base/json.h"
@@ -43,7 +44,7 @@ using WatchDisplayValues = std::map<std::string, std::map<std::string, Json>>;
 // fetchProductPage, then parseWatchProducts.
 Result<std::vector<ProductInfo>> fetchWatchProducts(const Context& ctx, const std::string& url,
                                                     std::string_view model,
-                                                    std::string_view typeCode);
+                                                    std::string_view typeCode, Clock& clock);
 
 // One entry per part with all four dimension values, in document order;
 // `model` becomes each entry's Model.

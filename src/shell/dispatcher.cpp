@@ -11,7 +11,12 @@ void Dispatcher::Open() {
     std::lock_guard<std::mutex> lock(gateMu_);
     open_ = true;
   }
-  gateOpened_.notify_all();
+  gateChanged_.notify_all();
+}
+
+bool Dispatcher::AwaitWaitingCalls(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(gateMu_);
+  return gateChanged_.wait_for(lock, timeout, [&] { return waiting_ >= count; });
 }
 
 CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
@@ -37,7 +42,12 @@ CallOutcome Dispatcher::CallForAnswer(std::string_view name, std::string_view ar
 
   {
     std::unique_lock<std::mutex> lock(gateMu_);
-    gateOpened_.wait(lock, [&] { return open_; });
+    if (!open_) {
+      ++waiting_;
+      gateChanged_.notify_all();
+      gateChanged_.wait(lock, [&] { return open_; });
+      --waiting_;
+    }
   }
   return found->second(args);
 }

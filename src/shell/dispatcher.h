@@ -15,6 +15,7 @@
 // Names and Open may be used from any thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -164,6 +165,9 @@ class Dispatcher {
 
   // Lets calls through; until then Call waits.
   void Open();
+  // Blocks (in real time, up to `timeout`) until at least `count` calls wait
+  // at the closed gate; true when they do.
+  bool AwaitWaitingCalls(size_t count, std::chrono::milliseconds timeout);
 
   // Runs operation `name` with `argsJson`, a JSON array ("" counts as []);
   // the result is always in `result`.
@@ -180,8 +184,9 @@ class Dispatcher {
 
   // State below is guarded by gateMu_.
   std::mutex gateMu_;
-  std::condition_variable gateOpened_;
+  std::condition_variable gateChanged_;
   bool open_ = false;
+  size_t waiting_ = 0;  // calls waiting at the closed gate
 };
 
 // The page's answer to a call that ran (a result or a failure):

@@ -88,9 +88,8 @@ Result<void> sendStockObservation(const Context& ctx, HttpClient& client,
 
 void reportStockObservation(const Context& parent, const StockObservation& observation,
                             Clock& clock) {
-  auto [ctx, cancel] = Context::WithTimeout(parent, kUploadBudget);
-  // One client for the process: uploads reuse its connection.
-  static HttpClient client({.timeout = kAttemptTimeout, .followRedirects = false});
+  auto [ctx, cancel] = Context::WithTimeout(parent, kUploadBudget, clock);
+  HttpClient client({.timeout = kAttemptTimeout, .clock = &clock, .followRedirects = false});
   const std::string address = observationUploadURL();
   bool sent = sendStockObservation(ctx, client, address, observation).has_value();
   if (!sent && clock.Sleep(ctx, kRetryPause)) {
@@ -100,8 +99,8 @@ void reportStockObservation(const Context& parent, const StockObservation& obser
 }
 
 void ReportPublicStock(const Context& parent, const std::string& areaCode, SystemTime detectedAt,
-                       const Store& store, const Product& product) {
-  reportStockObservation(parent, newStockObservation(areaCode, detectedAt, store, product));
+                       const Store& store, const Product& product, Clock& clock) {
+  reportStockObservation(parent, newStockObservation(areaCode, detectedAt, store, product), clock);
 }
 
 }  // namespace pickwell

@@ -56,14 +56,14 @@ std::string observationUploadURL();
 Result<void> sendStockObservation(const Context& ctx, HttpClient& client,
                                   const std::string& address, const StockObservation& observation);
 
-// The whole upload: at most two attempts 1 s apart (the pause measured by
-// `clock`), 3 s per attempt, 8 s in all, redirects not followed. Ends early
+// The whole upload: at most two attempts 1 s apart, 3 s per attempt, 8 s in
+// all (every time measured by `clock`), redirects not followed. Ends early
 // when `parent` ends.
 void reportStockObservation(const Context& parent, const StockObservation& observation,
-                            Clock& clock = Clock::Real());
+                            Clock& clock);
 
 // Builds the record and uploads it; returns when the upload has ended.
 void ReportPublicStock(const Context& parent, const std::string& areaCode, SystemTime detectedAt,
-                       const Store& store, const Product& product);
+                       const Store& store, const Product& product, Clock& clock);
 
 }  // namespace pickwell

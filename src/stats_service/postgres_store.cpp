@@ -2,10 +2,18 @@
 // way, up to kMaxConnections), each used by one thread at a time. A connection
 // that breaks is dropped and the next request opens a new one, so a database
 // restart costs the requests under way, not the service.
+//
+// synchronous_commit=off, for the reason SQLite runs with synchronous=NORMAL:
+// a commit does not wait for the disk, so a burst of uploads is not held to
+// one disk flush per commit. A crash of the database server or its machine
+// may lose the last fraction of a second of finds, never the database's
+// integrity, and a find and its running totals are committed together.
 #include <libpq-fe.h>
 
 #include <condition_variable>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "base/thread_annotations.h"
@@ -36,6 +44,16 @@ Error PostgresError(PGconn* conn, std::string_view doing) {
   return Errorf("postgres: %s: %s", std::string(doing), message);
 }
 
+// Statements without parameters; may hold several, separated by ";".
+Result<void> Exec(PGconn* conn, const std::string& statements) {
+  Rows rows(PQexec(conn, statements.c_str()));
+  ExecStatusType status = rows ? PQresultStatus(rows.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    return Fail(PostgresError(conn, "exec"));
+  }
+  return {};
+}
+
 Result<Connection> Connect(const std::string& connInfo) {
   Connection conn(PQconnectdb(connInfo.c_str()));
   if (!conn) return Fail("postgres: out of memory");
@@ -43,6 +61,8 @@ Result<Connection> Connect(const std::string& connInfo) {
   // Notices ("relation already exists, skipping") are not for the service's log.
   PQsetNoticeProcessor(
       conn.get(), [](void*, const char*) {}, nullptr);
+  // Commits do not wait for the log to reach the disk (see the top of the file).
+  if (auto r = Exec(conn.get(), "SET synchronous_commit = off"); !r) return Fail(r.error());
   return conn;
 }
 
@@ -59,22 +79,36 @@ Result<Rows> Run(PGconn* conn, const char* statement, const std::vector<std::str
   return rows;
 }
 
-// Statements without parameters; may hold several, separated by ";".
-Result<void> Exec(PGconn* conn, const std::string& statements) {
-  Rows rows(PQexec(conn, statements.c_str()));
-  ExecStatusType status = rows ? PQresultStatus(rows.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    return Fail(PostgresError(conn, "exec"));
-  }
-  return {};
-}
-
 std::string Text(PGresult* rows, int row, int column) {
   return std::string(PQgetvalue(rows, row, column), PQgetlength(rows, row, column));
 }
 
 int64_t Int(PGresult* rows, int row, int column) {
   return std::strtoll(PQgetvalue(rows, row, column), nullptr, 10);
+}
+
+// An array parameter in PostgreSQL's text form: {"a","b \"c\""}.
+std::string ArrayLiteral(const std::vector<std::string>& texts) {
+  std::string out = "{";
+  for (const std::string& text : texts) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string ArrayLiteral(const std::vector<int64_t>& numbers) {
+  std::string out = "{";
+  for (int64_t n : numbers) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(n);
+  }
+  return out + "}";
 }
 
 Result<void> CreateSchema(PGconn* conn) {
@@ -85,7 +119,8 @@ Result<void> CreateSchema(PGconn* conn) {
     auto read = Run(conn, sql::kReadVersion, {});
     if (!read) return Fail(read.error());
     int current = static_cast<int>(Int(read->get(), 0, 0));
-    auto latest = sql::MigrateSchema(current, [&](const std::string& s) { return Exec(conn, s); });
+    auto latest = sql::MigrateSchema(current, sql::Dialect::kPostgres,
+                                     [&](const std::string& s) { return Exec(conn, s); });
     if (!latest) return Fail(latest.error());
     if (*latest == current) return {};
     if (auto r = Exec(conn, sql::kClearVersion); !r) return r;
@@ -112,21 +147,46 @@ class PostgresStore : public ObservationStore {
     return std::unique_ptr<ObservationStore>(std::move(store));
   }
 
-  Result<AddOutcome> Add(const Observation& o) override {
-    return WithConnection([&](PGconn* conn) -> Result<AddOutcome> {
-      auto rows =
-          Run(conn, sql::kInsert,
-              {o.area, o.province, o.city, o.storeNumber, o.storeName, o.model, o.capacity, o.color,
-               o.sku, std::to_string(o.detectedAt), std::to_string(DedupeMinute(o))});
+  Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) override {
+    std::vector<std::vector<std::string>> members(9);
+    std::vector<int64_t> times, minutes;
+    for (const Observation& o : observations) {
+      size_t m = 0;
+      for (const std::string* text : {&o.area, &o.province, &o.city, &o.storeNumber, &o.storeName,
+                                      &o.model, &o.capacity, &o.color, &o.sku}) {
+        members[m++].push_back(*text);
+      }
+      times.push_back(o.detectedAt);
+      minutes.push_back(DedupeMinute(o));
+    }
+    std::vector<std::string> params;
+    for (const auto& texts : members) params.push_back(ArrayLiteral(texts));
+    params.push_back(ArrayLiteral(times));
+    params.push_back(ArrayLiteral(minutes));
+    return WithConnection([&](PGconn* conn) -> Result<std::vector<AddOutcome>> {
+      auto rows = Run(conn, sql::kAddBatchPostgres, params);
       if (!rows) return Fail(rows.error());
-      return std::string_view(PQcmdTuples(rows->get())) == "1" ? AddOutcome::kStored
-                                                               : AddOutcome::kDuplicate;
+      // The first find of each stored key is the stored one; the rest repeat it.
+      PGresult* r = rows->get();
+      std::set<std::tuple<std::string, std::string, std::string, int64_t>> stored;
+      for (int i = 0; i < PQntuples(r); ++i) {
+        stored.emplace(Text(r, i, 0), Text(r, i, 1), Text(r, i, 2), Int(r, i, 3));
+      }
+      std::vector<AddOutcome> outcomes;
+      for (const Observation& o : observations) {
+        const bool first = stored.erase({o.area, o.storeNumber, o.sku, DedupeMinute(o)}) == 1;
+        outcomes.push_back(first ? AddOutcome::kStored : AddOutcome::kDuplicate);
+      }
+      return outcomes;
     });
   }
 
   Result<std::vector<Tally>> Count(const TallyQuery& q) override {
     return WithConnection([&](PGconn* conn) -> Result<std::vector<Tally>> {
-      auto rows = Run(conn, sql::kCount,
+      // Both statements give the same columns; the totals give an hour's start
+      // where the grouping of the finds gives the hour of the day.
+      const bool wholeHours = OnWholeHours(q.range);
+      auto rows = Run(conn, wholeHours ? sql::kHourTallies : sql::kCount,
                       {std::to_string(q.range.from), std::to_string(q.range.to), q.area, q.model,
                        q.capacity, q.color, q.city});
       if (!rows) return Fail(rows.error());
@@ -134,7 +194,8 @@ class PostgresStore : public ObservationStore {
       std::vector<Tally> tallies;
       tallies.reserve(PQntuples(r));
       for (int i = 0; i < PQntuples(r); ++i) {
-        tallies.push_back(Tally{.hour = static_cast<int>(Int(r, i, 0)),
+        const int64_t hour = Int(r, i, 0);
+        tallies.push_back(Tally{.hour = wholeHours ? BeijingHour(hour) : static_cast<int>(hour),
                                 .area = Text(r, i, 1),
                                 .city = Text(r, i, 2),
                                 .storeNumber = Text(r, i, 3),

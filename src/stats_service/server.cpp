@@ -22,9 +22,11 @@ constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 1000;
 constexpr time_t kReadTimeoutSeconds = 10;
 
+constexpr const char kJsonType[] = "application/json; charset=utf-8";
+
 void Answer(httplib::Response& res, int status, const OrderedJson& body) {
   res.status = status;
-  res.set_content(DumpJson(body), "application/json; charset=utf-8");
+  res.set_content(DumpJson(body), kJsonType);
 }
 
 void Refuse(httplib::Response& res, int status, const std::string& why) {
@@ -41,7 +43,7 @@ void StoreFailed(httplib::Response& res, const Error& error) {
 }  // namespace
 
 StatsServer::StatsServer(ObservationStore& store, Clock& clock)
-    : store_(store), clock_(clock), server_(std::make_unique<httplib::Server>()) {
+    : store_(store), uploads_(store), clock_(clock), server_(std::make_unique<httplib::Server>()) {
   httplib::Server& s = *server_;
   s.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   // Headers and body go out in separate writes: without this each answer
@@ -67,7 +69,7 @@ StatsServer::StatsServer(ObservationStore& store, Clock& clock)
   s.Post(kEventsPath, [this](const httplib::Request& req, httplib::Response& res) {
     auto observation = ParseUpload(req.body, clock_.Now());
     if (!observation) return Refuse(res, 400, observation.error().message());
-    auto outcome = store_.Add(*observation);
+    auto outcome = uploads_.Add(*observation);
     if (!outcome) return StoreFailed(res, outcome.error());
     if (*outcome == AddOutcome::kStored) return Answer(res, 201, {{"result", "stored"}});
     Answer(res, 200, {{"result", "duplicate"}});
@@ -90,7 +92,8 @@ StatsServer::StatsServer(ObservationStore& store, Clock& clock)
                           q.color.empty() && q.city.empty();
     auto products = wholeDay ? ProductsOf(*tallies) : store_.ProductsSeen(request->day);
     if (!products) return StoreFailed(res, products.error());
-    Answer(res, 200, BuildStatsAnswer(*tallies, *products));
+    res.status = 200;
+    res.set_content(StatsAnswerText(*tallies, *products), kJsonType);
   });
 
   // Answers httplib makes itself (unknown path, oversized or malformed

@@ -21,6 +21,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "stats_service/group_commit.h"
 #include "stats_service/store.h"
 
 namespace httplib {
@@ -45,6 +46,7 @@ class StatsServer {
 
  private:
   ObservationStore& store_;
+  GroupCommit uploads_;  // into store_
   Clock& clock_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<bool> running_ = false;   // Run has started

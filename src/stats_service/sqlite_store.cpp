@@ -1,8 +1,14 @@
 // SQLite engine: one writer connection behind a lock, and a pool of reader
 // connections. In WAL mode readers see the last committed state and never
 // block the writer, so panel queries and upload bursts do not wait for each
-// other. synchronous=NORMAL: a commit is durable once the WAL is checkpointed;
-// a power cut may lose the last few finds but never corrupts the file.
+// other.
+//
+// synchronous=NORMAL: commits do not wait for the disk, only checkpoints do.
+// A crash of the service loses nothing; a power cut or a crash of the machine
+// may lose the last commits (never the file's integrity). That is the right
+// trade for this data: each find is one anonymous count among many, and a
+// find and its running totals are in one transaction, so whatever survives
+// still adds up.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -89,6 +95,28 @@ std::string Column(sqlite3_stmt* statement, int column) {
   return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
 }
 
+// Binds the range and filters of a query, in the order of the statements that
+// count (kHourTallies, kScan).
+bool BindQuery(sqlite3_stmt* statement, const TallyQuery& q) {
+  Binder bind(statement);
+  bind.Int(q.range.from).Int(q.range.to);
+  bind.Text(q.area).Text(q.model).Text(q.capacity).Text(q.color).Text(q.city);
+  return bind.ok();
+}
+
+// The group of a counting row: columns 1 to 7 are area, city, store number,
+// store name, model, capacity and color.
+Tally GroupOf(sqlite3_stmt* row, int hour) {
+  return Tally{.hour = hour,
+               .area = Column(row, 1),
+               .city = Column(row, 2),
+               .storeNumber = Column(row, 3),
+               .storeName = Column(row, 4),
+               .model = Column(row, 5),
+               .capacity = Column(row, 6),
+               .color = Column(row, 7)};
+}
+
 // Steps a bound query to its end, calling `row` for every row; always resets
 // the statement so it can be used again.
 template <typename Row>
@@ -113,7 +141,8 @@ Result<void> CreateSchema(sqlite3* db) {
         !r) {
       return r;
     }
-    auto latest = sql::MigrateSchema(current, [&](const std::string& s) { return Exec(db, s); });
+    auto latest = sql::MigrateSchema(current, sql::Dialect::kSqlite,
+                                     [&](const std::string& s) { return Exec(db, s); });
     if (!latest) return Fail(latest.error());
     if (*latest == current) return {};
     auto write = Prepare(db, sql::kWriteVersion);
@@ -132,6 +161,7 @@ Result<void> CreateSchema(sqlite3* db) {
 // A read-only connection with its statements prepared once.
 struct Reader {
   Db db;
+  Statement hourTallies;
   Statement scan;
   Statement productsSeen;
 };
@@ -147,8 +177,10 @@ class SqliteStore : public ObservationStore {
     if (auto r = CreateSchema(db->get()); !r) return Fail(r.error());
     auto insert = Prepare(db->get(), sql::kInsert);
     if (!insert) return Fail(insert.error());
+    auto addToTally = Prepare(db->get(), sql::kAddToTally);
+    if (!addToTally) return Fail(addToTally.error());
     return std::unique_ptr<ObservationStore>(
-        new SqliteStore(path, std::move(*db), std::move(*insert)));
+        new SqliteStore(path, std::move(*db), std::move(*insert), std::move(*addToTally)));
   }
 
   ~SqliteStore() override {
@@ -156,25 +188,31 @@ class SqliteStore : public ObservationStore {
     idleReaders_.clear();
   }
 
-  Result<AddOutcome> Add(const Observation& o) override {
+  Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) override {
     std::lock_guard lock(writerMu_);
-    sqlite3_stmt* s = insert_.get();
-    Binder bind(s);
-    bind.Text(o.area).Text(o.province).Text(o.city).Text(o.storeNumber).Text(o.storeName);
-    bind.Text(o.model).Text(o.capacity).Text(o.color).Text(o.sku);
-    bind.Int(o.detectedAt).Int(DedupeMinute(o));
-    if (!bind.ok()) return Fail(SqliteError(writer_.get(), "bind"));
-    if (auto r = RunQuery(writer_.get(), s, [](sqlite3_stmt*) {}); !r) return Fail(r.error());
-    return sqlite3_changes(writer_.get()) == 1 ? AddOutcome::kStored : AddOutcome::kDuplicate;
+    sqlite3* db = writer_.get();
+    if (auto r = Exec(db, "BEGIN IMMEDIATE"); !r) return Fail(r.error());
+    std::vector<AddOutcome> outcomes;
+    for (const Observation& o : observations) {
+      auto outcome = AddOne(o);
+      if (!outcome) {
+        (void)Exec(db, "ROLLBACK");
+        return Fail(outcome.error());
+      }
+      outcomes.push_back(*outcome);
+    }
+    if (auto r = Exec(db, "COMMIT"); !r) {
+      (void)Exec(db, "ROLLBACK");
+      return Fail(r.error());
+    }
+    return outcomes;
   }
 
   Result<std::vector<Tally>> Count(const TallyQuery& q) override {
     return WithReader([&](Reader& reader) -> Result<std::vector<Tally>> {
+      if (OnWholeHours(q.range)) return ReadHourTallies(reader, q);
       sqlite3_stmt* s = reader.scan.get();
-      Binder bind(s);
-      bind.Int(q.range.from).Int(q.range.to);
-      bind.Text(q.area).Text(q.model).Text(q.capacity).Text(q.color).Text(q.city);
-      if (!bind.ok()) return Fail(SqliteError(reader.db.get(), "bind"));
+      if (!BindQuery(s, q)) return Fail(SqliteError(reader.db.get(), "bind"));
       std::vector<Tally> tallies;
       std::unordered_map<std::string, size_t> index;  // group key → position in tallies
       std::string key;
@@ -187,16 +225,7 @@ class SqliteStore : public ObservationStore {
           key.push_back('\0');
         }
         auto [it, added] = index.try_emplace(key, tallies.size());
-        if (added) {
-          tallies.push_back(Tally{.hour = BeijingHour(at),
-                                  .area = Column(row, 1),
-                                  .city = Column(row, 2),
-                                  .storeNumber = Column(row, 3),
-                                  .storeName = Column(row, 4),
-                                  .model = Column(row, 5),
-                                  .capacity = Column(row, 6),
-                                  .color = Column(row, 7)});
-        }
+        if (added) tallies.push_back(GroupOf(row, BeijingHour(at)));
         Tally& t = tallies[it->second];
         ++t.count;
         t.lastAt = std::max(t.lastAt, at);
@@ -225,8 +254,45 @@ class SqliteStore : public ObservationStore {
   }
 
  private:
-  SqliteStore(std::string path, Db writer, Statement insert)
-      : path_(std::move(path)), writer_(std::move(writer)), insert_(std::move(insert)) {}
+  SqliteStore(std::string path, Db writer, Statement insert, Statement addToTally)
+      : path_(std::move(path)),
+        writer_(std::move(writer)),
+        insert_(std::move(insert)),
+        addToTally_(std::move(addToTally)) {}
+
+  // Inside the writer's transaction.
+  Result<AddOutcome> AddOne(const Observation& o) REQUIRES(writerMu_) {
+    sqlite3* db = writer_.get();
+    Binder insert(insert_.get());
+    insert.Text(o.area).Text(o.province).Text(o.city).Text(o.storeNumber).Text(o.storeName);
+    insert.Text(o.model).Text(o.capacity).Text(o.color).Text(o.sku);
+    insert.Int(o.detectedAt).Int(DedupeMinute(o));
+    if (!insert.ok()) return Fail(SqliteError(db, "bind"));
+    if (auto r = RunQuery(db, insert_.get(), [](sqlite3_stmt*) {}); !r) return Fail(r.error());
+    if (sqlite3_changes(db) == 0) return AddOutcome::kDuplicate;
+
+    Binder tally(addToTally_.get());
+    tally.Int(HourStart(o.detectedAt)).Text(o.area).Text(o.city).Text(o.storeNumber);
+    tally.Text(o.storeName).Text(o.model).Text(o.capacity).Text(o.color).Int(o.detectedAt);
+    if (!tally.ok()) return Fail(SqliteError(db, "bind"));
+    if (auto r = RunQuery(db, addToTally_.get(), [](sqlite3_stmt*) {}); !r) {
+      return Fail(r.error());
+    }
+    return AddOutcome::kStored;
+  }
+
+  static Result<std::vector<Tally>> ReadHourTallies(Reader& reader, const TallyQuery& q) {
+    sqlite3_stmt* s = reader.hourTallies.get();
+    if (!BindQuery(s, q)) return Fail(SqliteError(reader.db.get(), "bind"));
+    std::vector<Tally> tallies;
+    auto r = RunQuery(reader.db.get(), s, [&](sqlite3_stmt* row) {
+      Tally& t = tallies.emplace_back(GroupOf(row, BeijingHour(sqlite3_column_int64(row, 0))));
+      t.count = sqlite3_column_int64(row, 8);
+      t.lastAt = sqlite3_column_int64(row, 9);
+    });
+    if (!r) return Fail(r.error());
+    return tallies;
+  }
 
   // Runs `use` with an idle reader, opening one when none is idle.
   template <typename Use>
@@ -253,11 +319,14 @@ class SqliteStore : public ObservationStore {
   Result<std::unique_ptr<Reader>> OpenReader() {
     auto db = Connect(path_, SQLITE_OPEN_READONLY);
     if (!db) return Fail(db.error());
+    auto hourTallies = Prepare(db->get(), sql::kHourTallies);
+    if (!hourTallies) return Fail(hourTallies.error());
     auto scan = Prepare(db->get(), sql::kScan);
     if (!scan) return Fail(scan.error());
     auto products = Prepare(db->get(), sql::kProductsSeen);
     if (!products) return Fail(products.error());
-    return std::make_unique<Reader>(Reader{std::move(*db), std::move(*scan), std::move(*products)});
+    return std::make_unique<Reader>(
+        Reader{std::move(*db), std::move(*hourTallies), std::move(*scan), std::move(*products)});
   }
 
   const std::string path_;
@@ -266,6 +335,7 @@ class SqliteStore : public ObservationStore {
   Mutex writerMu_;
   Db writer_ GUARDED_BY(writerMu_);
   Statement insert_ GUARDED_BY(writerMu_);
+  Statement addToTally_ GUARDED_BY(writerMu_);
 
   // State below is guarded by readersMu_.
   Mutex readersMu_;

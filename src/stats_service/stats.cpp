@@ -5,6 +5,8 @@
 #include <chrono>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "catalog/areas.h"
 
@@ -40,10 +42,30 @@ std::string FormatTime(int64_t unixSeconds) {
   return FormatRFC3339UTC(SystemTime(seconds(unixSeconds)));
 }
 
-// Keys and names point into the tallies, which outlive the counting.
+// Keys and names point into the tallies, which outlive the counting. Counting
+// is in hash tables (a day has tens of thousands of tallies); only the lists
+// sent are sorted.
 struct ProductKey {
   std::string_view model, capacity, color;
   auto operator<=>(const ProductKey&) const = default;
+};
+
+size_t HashOf(std::initializer_list<std::string_view> texts) {
+  size_t hash = 0;
+  for (std::string_view text : texts) {
+    hash = hash * 1000003 ^ std::hash<std::string_view>()(text);
+  }
+  return hash;
+}
+
+struct ProductKeyHash {
+  size_t operator()(const ProductKey& k) const { return HashOf({k.model, k.capacity, k.color}); }
+};
+
+using CityKey = std::pair<std::string_view, std::string_view>;  // area, city
+
+struct CityKeyHash {
+  size_t operator()(const CityKey& k) const { return HashOf({k.first, k.second}); }
 };
 
 ProductKey KeyOf(const Tally& t) {
@@ -53,10 +75,10 @@ ProductKey KeyOf(const Tally& t) {
 struct ProductCount {
   int64_t count = 0;
   int64_t lastAt = 0;
-  std::set<std::string_view> storeNames;  // kept for the products of a city only
+  std::unordered_set<std::string_view> storeNames;  // kept for the products of a city only
 };
 
-using ProductCounts = std::map<ProductKey, ProductCount>;
+using ProductCounts = std::unordered_map<ProductKey, ProductCount, ProductKeyHash>;
 
 ProductCount& CountProduct(ProductCounts& counts, const Tally& t) {
   ProductCount& c = counts[KeyOf(t)];
@@ -65,12 +87,22 @@ ProductCount& CountProduct(ProductCounts& counts, const Tally& t) {
   return c;
 }
 
-// Largest count first; equal counts in name order (the map's order).
-std::vector<std::pair<const ProductKey*, const ProductCount*>> Ranked(const ProductCounts& counts) {
+// The first `limit` entries of a list.
+template <typename List>
+void Truncate(List& list, size_t limit) {
+  if (list.size() > limit) list.erase(std::next(list.begin(), limit), list.end());
+}
+
+// Largest count first; equal counts in name order.
+std::vector<std::pair<const ProductKey*, const ProductCount*>> Ranked(const ProductCounts& counts,
+                                                                      size_t limit) {
   std::vector<std::pair<const ProductKey*, const ProductCount*>> ranked;
   for (const auto& [key, count] : counts) ranked.emplace_back(&key, &count);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
+  std::ranges::sort(ranked, [](const auto& a, const auto& b) {
+    return a.second->count != b.second->count ? a.second->count > b.second->count
+                                              : *a.first < *b.first;
+  });
+  Truncate(ranked, limit);
   return ranked;
 }
 
@@ -78,16 +110,18 @@ OrderedJson ProductItem(const ProductKey& key, int64_t count) {
   return {{"model", key.model}, {"color", key.color}, {"capacity", key.capacity}, {"count", count}};
 }
 
-OrderedJson ProductItems(const ProductCounts& counts) {
+OrderedJson ProductItems(const ProductCounts& counts, size_t limit) {
   OrderedJson items = OrderedJson::array();
-  for (const auto& [key, count] : Ranked(counts)) items.push_back(ProductItem(*key, count->count));
+  for (const auto& [key, count] : Ranked(counts, limit)) {
+    items.push_back(ProductItem(*key, count->count));
+  }
   return items;
 }
 
 struct CityCount {
   int64_t count = 0;
   int64_t lastAt = 0;
-  std::set<std::string_view> storeNumbers;
+  std::unordered_set<std::string_view> storeNumbers;
   ProductCounts products;
 };
 
@@ -103,7 +137,7 @@ std::tuple<int, double, std::string> CapacityOrder(const std::string& capacity) 
   return {2, size, capacity};
 }
 
-OrderedJson Options(const std::vector<ProductSeen>& dayProducts) {
+OrderedJson Options(const std::vector<ProductSeen>& dayProducts, size_t limit) {
   std::set<std::string> models, areas, colors, capacities;
   for (const ProductSeen& p : dayProducts) {
     models.insert(p.model);
@@ -117,6 +151,9 @@ OrderedJson Options(const std::vector<ProductSeen>& dayProducts) {
   }
   std::vector<std::string> capacityList(capacities.begin(), capacities.end());
   std::ranges::sort(capacityList, {}, CapacityOrder);
+  Truncate(models, limit);
+  Truncate(colors, limit);
+  Truncate(capacityList, limit);
   return {{"model", models}, {"area", areaList}, {"color", colors}, {"capacity", capacityList}};
 }
 
@@ -182,13 +219,13 @@ Result<StatsRequest> ParseStatsRequest(const QueryValues& params, SystemTime now
 }
 
 OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
-                             const std::vector<ProductSeen>& dayProducts) {
+                             const std::vector<ProductSeen>& dayProducts, size_t listLimit) {
   int64_t total = 0;
   int64_t latest = 0;
   std::array<int64_t, 24> hourly{};
   std::array<ProductCounts, 24> hourlyProducts;
   ProductCounts products;
-  std::map<std::pair<std::string_view, std::string_view>, CityCount> cities;
+  std::unordered_map<CityKey, CityCount, CityKeyHash> cities;
   for (const Tally& t : tallies) {
     total += t.count;
     latest = std::max(latest, t.lastAt);
@@ -204,19 +241,22 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
 
   std::vector<const decltype(cities)::value_type*> rankedCities;
   for (const auto& entry : cities) rankedCities.push_back(&entry);
-  std::stable_sort(rankedCities.begin(), rankedCities.end(), [](const auto* a, const auto* b) {
-    return std::tie(b->second.count, b->second.lastAt) <
-           std::tie(a->second.count, a->second.lastAt);
+  // Largest count first, then the latest, then by area and name.
+  std::ranges::sort(rankedCities, [](const auto* a, const auto* b) {
+    return std::tie(b->second.count, b->second.lastAt, a->first) <
+           std::tie(a->second.count, a->second.lastAt, b->first);
   });
+  Truncate(rankedCities, listLimit);
   OrderedJson cityItems = OrderedJson::array();
   for (const auto* entry : rankedCities) {
     const CityCount& city = entry->second;
     OrderedJson cityProducts = OrderedJson::array();
-    for (const auto& [key, count] : Ranked(city.products)) {
+    for (const auto& [key, count] : Ranked(city.products, listLimit)) {
       OrderedJson item = ProductItem(*key, count->count);
-      OrderedJson names = OrderedJson::array();
-      for (std::string_view name : count->storeNames) names.push_back(name);
-      item.emplace("stores", std::move(names));
+      std::vector<std::string_view> names(count->storeNames.begin(), count->storeNames.end());
+      std::ranges::sort(names);
+      Truncate(names, listLimit);
+      item.emplace("stores", names);
       item.emplace("last_at", FormatTime(count->lastAt));
       cityProducts.push_back(std::move(item));
     }
@@ -229,15 +269,30 @@ OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
   }
 
   OrderedJson hourlyItems = OrderedJson::array();
-  for (const ProductCounts& counts : hourlyProducts) hourlyItems.push_back(ProductItems(counts));
+  for (const ProductCounts& counts : hourlyProducts) {
+    hourlyItems.push_back(ProductItems(counts, listLimit));
+  }
   return {{"total", total},
           {"city_count", cities.size()},
           {"hourly", hourly},
           {"hourly_products", std::move(hourlyItems)},
-          {"products", ProductItems(products)},
+          {"products", ProductItems(products, listLimit)},
           {"cities", std::move(cityItems)},
           {"latest_at", total ? FormatTime(latest) : ""},
-          {"options", Options(dayProducts)}};
+          {"options", Options(dayProducts, listLimit)}};
+}
+
+std::string StatsAnswerText(const std::vector<Tally>& tallies,
+                            const std::vector<ProductSeen>& dayProducts, size_t maxBytes) {
+  std::string text = DumpJson(BuildStatsAnswer(tallies, dayProducts));
+  // Halving every list until it fits: a few rounds, and only for answers no
+  // real day makes. With empty lists any answer fits.
+  for (size_t limit = std::max(tallies.size(), dayProducts.size());
+       text.size() > maxBytes && limit > 0;) {
+    limit /= 2;
+    text = DumpJson(BuildStatsAnswer(tallies, dayProducts, limit));
+  }
+  return text;
 }
 
 }  // namespace pickwell::stats_service

@@ -12,6 +12,7 @@
 // Thread safety: plain values and pure functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -66,9 +67,35 @@ std::vector<ProductSeen> ProductsOf(const std::vector<Tally>& tallies);
 // The Beijing hour of the day of a time.
 int BeijingHour(int64_t unixSeconds);
 
+// The start of the hour a time falls in. Beijing is a whole number of hours
+// ahead of UTC, so its hours start at the same instants.
+inline int64_t HourStart(int64_t unixSeconds) {
+  return unixSeconds - (unixSeconds % 3600 + 3600) % 3600;
+}
+
+// Whether a range starts and ends on the hour (a day does; the last hour
+// before now usually does not).
+inline bool OnWholeHours(const TimeRange& range) {
+  return HourStart(range.from) == range.from && HourStart(range.to) == range.to;
+}
+
 // The answer object from the tallies of the request and the products of its
 // day (the options). Lists are largest count first, ties in name order.
+// `listLimit` keeps only the first that many entries of every list.
 OrderedJson BuildStatsAnswer(const std::vector<Tally>& tallies,
-                             const std::vector<ProductSeen>& dayProducts);
+                             const std::vector<ProductSeen>& dayProducts,
+                             size_t listLimit = SIZE_MAX);
+
+// The program reads at most 2 MiB of an answer and refuses what it cannot
+// read whole; a real day's answer is well under half of that.
+inline constexpr size_t kMaxAnswerBytes = 1536 * 1024;
+
+// The answer as compact JSON of at most `maxBytes`. An answer that would be
+// larger (far more stores or products than any real day has, as made-up
+// uploads could make it) keeps only the first entries of its lists, the
+// largest counts, as many as fit; the totals still count every find.
+std::string StatsAnswerText(const std::vector<Tally>& tallies,
+                            const std::vector<ProductSeen>& dayProducts,
+                            size_t maxBytes = kMaxAnswerBytes);
 
 }  // namespace pickwell::stats_service

@@ -3,16 +3,19 @@
 //   SQLite      one file, the default; WAL so queries never wait for uploads
 //   PostgreSQL  a server, for deployments that outgrow one file
 //
-// Both keep the same table (one row per find, unique per minute, area, store
-// number and SKU) and create it on first start; the schema carries a version
-// number, and a store refuses to open a schema newer than it knows. Every
-// statement binds its values as parameters.
+// Both keep the same tables and create them on first start: one row per find
+// (unique per minute, area, store number and SKU), and running totals per
+// hour, city, store and product that every insert updates in its own
+// transaction, so a day's statistics read the totals rather than every find.
+// The schema carries a version number, and a store refuses to open a schema
+// newer than it knows. Every statement binds its values as parameters.
 //
 // Thread safety: every member may be called from any thread at the same time;
 // the engines hold their connections behind their own locks.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,11 +30,16 @@ enum class AddOutcome { kStored, kDuplicate };
 class ObservationStore {
  public:
   virtual ~ObservationStore() = default;
-  // Stores the find unless one of the same minute, area, store and SKU is there.
-  virtual Result<AddOutcome> Add(const Observation& observation) = 0;
-  // The finds matching `query`, grouped by Beijing hour, city, store and product.
+  // Stores each find unless one of the same minute, area, store and SKU is
+  // there (or earlier in the list), in one transaction: on failure none is
+  // stored. The outcomes are in the order of the finds.
+  virtual Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) = 0;
+  // The finds matching `query`, grouped by hour, city, store and product.
+  // A range on whole hours is read from the running totals (one Tally per
+  // hour and group); any other range from the finds themselves.
   virtual Result<std::vector<Tally>> Count(const TallyQuery& query) = 0;
-  // The distinct products (with their areas) found in `range`.
+  // The distinct products (with their areas) found in `range`, which must be
+  // on whole hours.
   virtual Result<std::vector<ProductSeen>> ProductsSeen(const TimeRange& range) = 0;
 };
 

@@ -36,7 +36,9 @@ class AlertTest : public MonitorFixture {
     JoinThreads();
   }
 
-  static std::string Bag(const std::string& area) { return ShoppingBagURL(area).value(); }
+  static std::string Bag(const std::string& area) {
+    return ShoppingBagURL(CurrentEndpoints(), area).value();
+  }
 
   FakeServer statistics;
   FakeServer bark;
@@ -202,9 +204,11 @@ TEST_F(AlertTest, OpenBagAndOpenPurchase) {
 
   ASSERT_TRUE(desktop->OpenBag(phone.id));
   ASSERT_TRUE(desktop->OpenPurchase(phone.id));
-  EXPECT_EQ(shell.opened(),
-            (std::vector<std::string>{
-                Bag("hk"), ProductPurchaseURL("hk", "iphone16pro", "MYW33ZA/A", "").value()}));
+  EXPECT_EQ(
+      shell.opened(),
+      (std::vector<std::string>{
+          Bag("hk"),
+          ProductPurchaseURL(CurrentEndpoints(), "hk", "iphone16pro", "MYW33ZA/A", "").value()}));
 
   auto bag = desktop->OpenBag("cn:R000:NONE");
   ASSERT_FALSE(bag);

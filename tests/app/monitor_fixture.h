@@ -33,6 +33,10 @@ class SteppedClock : public Clock {
     changed_.notify_all();
     return fake_.Sleep(ctx, duration);
   }
+  void AfterFunc(const Context& ctx, std::chrono::nanoseconds duration,
+                 std::function<void()> fire) override {
+    fake_.AfterFunc(ctx, duration, std::move(fire));
+  }
 
   // Blocks until the loop sleeps in its next wait; the wait's length.
   std::chrono::nanoseconds AwaitNextWait() {
@@ -63,6 +67,24 @@ class SteppedClock : public Clock {
   std::vector<std::chrono::nanoseconds> waits_;
   size_t consumed_ = 0;
   std::chrono::nanoseconds current_{0};
+};
+
+// A pickup query answered by a function; a failure is typed the way the
+// real client types its errors.
+class FunctionPickup : public PickupQuery {
+ public:
+  using Function = std::function<Result<PickupAvailability>(
+      const Context&, const Area&, const Store&, const std::vector<Product>&)>;
+  explicit FunctionPickup(Function ask) : ask_(std::move(ask)) {}
+  PickupOutcome Ask(const Context& ctx, const Area& area, const Store& store,
+                    const std::vector<Product>& products) override {
+    auto answer = ask_(ctx, area, store, products);
+    if (!answer) return std::unexpected(PickupFailureOf(answer.error()));
+    return std::move(*answer);
+  }
+
+ private:
+  Function ask_;
 };
 
 // One call of the pickup query.
@@ -103,10 +125,8 @@ class MonitorFixture : public ::testing::Test {
     for (const Target& target : targets) items.push_back(ToJson(target));
     config.Write("Norvane/Dunhuo2/settings.json",
                  DumpJson(OrderedJson{{"items", items}, {"bark", bark}}, 2));
-    desktop = std::make_unique<Desktop>(shell, clock);
-    desktop->configDirOverride = config.path();
-    desktop->query = [this](const Context& ctx, const Area& area, const Store& store,
-                            const std::vector<Product>& products) {
+    auto scripted = [this](const Context& ctx, const Area& area, const Store& store,
+                           const std::vector<Product>& products) {
       QueryCall call{clock.Now(), area.ShortCode, store.StoreNumber, {}};
       for (const Product& product : products) call.parts.push_back(product.Code);
       {
@@ -116,6 +136,9 @@ class MonitorFixture : public ::testing::Test {
       callsChanged_.notify_all();
       return answer(call, ctx);
     };
+    desktop = std::make_unique<Desktop>(shell, clock, CurrentEndpoints(),
+                                        std::make_unique<FunctionPickup>(scripted));
+    desktop->configDirOverride = config.path();
     desktop->startup(Context::Background());
     return *desktop;
   }

@@ -231,6 +231,7 @@ TEST_F(TargetsTest, AddTargetsByPartNumberCases) {
 
 TEST_F(TargetsTest, PartNumberTargetOpensTheAreasProductPage) {
   testing::ScopedEndpoints endpoints{[](Endpoints& e) { e.appleStoreCN = "https://cn.example"; }};
+  desktop = Start();  // a Desktop takes the addresses when it is made
   ASSERT_TRUE(desktop->AddTargetsByPartNumber("cn", {"T901"}, "MT009CH/A"));
   ASSERT_TRUE(desktop->OpenPurchase("cn:T901:MT009CH/A"));
   EXPECT_EQ(shell.opened(),

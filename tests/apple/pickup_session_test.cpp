@@ -65,11 +65,7 @@ Headers ProgramHeaders(const RecordedRequest& request) {
 class PickupSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Endpoints endpoints;
-    endpoints.appleStoreCN = cn.BaseURL();
-    endpoints.appleStoreGlobal = global.BaseURL();
-    endpoints.caFile = testing::SharedTestCertificates().caFile;
-    SetEndpoints(endpoints);
+    SetEndpoints(endpoints);  // the HTTP client trusts the test authority
     cn.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=cn1; Path=/"}}});
     cn.On(kPickupPath, FakeResponse{.body = StoresAnswer("R100", {{"AAA11CH/A", "available"}})});
   }
@@ -102,7 +98,10 @@ class PickupSessionTest : public ::testing::Test {
   FakeServer cn;      // plays the mainland China store
   FakeServer global;  // plays the global store
   FakeClock clock;
-  PickupClient client{clock};  // declared last: its connections close before the servers stop
+  const Endpoints endpoints{.appleStoreCN = cn.BaseURL(),
+                            .appleStoreGlobal = global.BaseURL(),
+                            .caFile = testing::SharedTestCertificates().caFile};
+  PickupClient client{clock, endpoints};  // last: its connections close before the servers stop
 };
 
 TEST_F(PickupSessionTest, FirstQueryWarmsUpThenAsksWithTheSessionsCookiesAndReferer) {
@@ -175,7 +174,7 @@ TEST_F(PickupSessionTest, Answers403And541ForceTheNextWarmUpWhile429And503DoNot)
     cn.On(kPickupPath, std::vector<FakeResponse>{
                            {.status = c.status, .body = "<html>Page Not Found</html>"},
                            {.body = StoresAnswer("R100", {{"AAA11CH/A", "unavailable"}})}});
-    PickupClient fresh(clock);
+    PickupClient fresh(clock, endpoints);
     auto refused = Ask(kChina, Context::Background(), &fresh);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().Is(errStockRestricted)) << refused.error().message();
@@ -186,13 +185,14 @@ TEST_F(PickupSessionTest, Answers403And541ForceTheNextWarmUpWhile429And503DoNot)
   }
 }
 
-TEST_F(PickupSessionTest, RefusalsAndFailuresBecomeTheirStatusTexts) {
+TEST_F(PickupSessionTest, RefusalsAndFailuresBecomeTheirFailureKinds) {
+  using Kind = PickupFailure::Kind;
   struct Case {
     std::string name;
     FakeResponse warmUp;
     FakeResponse pickup;
     std::string message;
-    std::string statusText;
+    Kind kind;
   };
   const std::string challenge = "<html><body>Please verify you are a human</body></html>";
   std::vector<Case> cases = {
@@ -200,39 +200,39 @@ TEST_F(PickupSessionTest, RefusalsAndFailuresBecomeTheirStatusTexts) {
        {.status = 541, .body = challenge},
        {},
        "建立 Apple 商店会话 HTTP 541：" + errStockRestricted.message(),
-       "触发风控，冷却中，稍后再尝试"},
+       Kind::kRestricted},
       {"warm-up 429",
        {.status = 429},
        {},
        "建立 Apple 商店会话 HTTP 429：" + errStockRestricted.message(),
-       "触发风控，冷却中，稍后再尝试"},
-      {"warm-up 404", {.status = 404}, {}, "建立 Apple 商店会话：HTTP 404", "查询失败"},
+       Kind::kRestricted},
+      {"warm-up 404", {.status = 404}, {}, "建立 Apple 商店会话：HTTP 404", Kind::kFailed},
       {"pickup 541 with a challenge page",
        {},
        {.status = 541, .body = challenge},
        "HTTP 541: Apple Store requires browser verification",
-       "需官网验证"},
+       Kind::kBrowserVerification},
       {"pickup 541 not-found page",
        {},
        {.status = 541, .body = "<h1>The page you\u2019re looking for can\u2019t be found.</h1>"},
        "HTTP 541: " + errStockRestricted.message(),
-       "触发风控，冷却中，稍后再尝试"},
-      {"pickup 404", {}, {.status = 404}, "stock endpoint returned HTTP 404", "查询失败"},
+       Kind::kRestricted},
+      {"pickup 404", {}, {.status = 404}, "stock endpoint returned HTTP 404", Kind::kFailed},
       {"pickup 200 not JSON",
        {},
        {.body = "<html></html>"},
        "stock endpoint returned invalid JSON",
-       "查询失败"},
+       Kind::kFailed},
   };
   for (const Case& c : cases) {
     cn.ClearRequests();
     cn.On("/shop", c.warmUp);
     cn.On(kPickupPath, c.pickup);
-    PickupClient fresh(clock);
+    PickupClient fresh(clock, endpoints);
     auto result = Ask(kChina, Context::Background(), &fresh);
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().message(), c.message) << c.name;
-    EXPECT_EQ(StockQueryErrorStatus(result.error()), c.statusText) << c.name;
+    EXPECT_EQ(PickupFailureOf(result.error()), (PickupFailure{c.kind, c.message})) << c.name;
     if (c.warmUp.status != 200) {
       EXPECT_TRUE(cn.RequestsTo(kPickupPath).empty()) << c.name;
       ASSERT_FALSE(Ask(kChina, Context::Background(), &fresh));
@@ -246,7 +246,7 @@ TEST_F(PickupSessionTest, OversizedAnswerFailsInsteadOfBeingBuffered) {
   auto result = Ask(kChina);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().Is(ErrBodyTooLarge)) << result.error().message();
-  EXPECT_EQ(StockQueryErrorStatus(result.error()), "查询失败");
+  EXPECT_EQ(PickupFailureOf(result.error()).kind, PickupFailure::Kind::kFailed);
 }
 
 TEST_F(PickupSessionTest, CancellationDuringThePauseReturnsAtOnceWithoutARequest) {
@@ -336,16 +336,16 @@ TEST_F(PickupSessionTest, AreasSharingAHostKeepSeparateSessions) {
 }
 
 TEST_F(PickupSessionTest, UntrustedCertificateIsRefused) {
-  Endpoints endpoints = CurrentEndpoints();
-  endpoints.caFile.clear();
-  SetEndpoints(endpoints);
+  Endpoints untrusted = endpoints;
+  untrusted.caFile.clear();
+  SetEndpoints(untrusted);
   auto result = Ask(kChina);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message().rfind("建立 Apple 商店会话失败：", 0), 0u)
       << result.error().message();
   EXPECT_NE(result.error().message().find("certificate"), std::string::npos)
       << result.error().message();
-  EXPECT_EQ(StockQueryErrorStatus(result.error()), "查询失败");
+  EXPECT_EQ(PickupFailureOf(result.error()).kind, PickupFailure::Kind::kFailed);
   EXPECT_TRUE(cn.Requests().empty());
 }
 
@@ -362,7 +362,6 @@ TEST(IsApplePickupURLTest, OnlyTheAreasOwnEndpoint) {
   Endpoints endpoints;
   endpoints.appleStoreCN = "https://cn.example";
   endpoints.appleStoreGlobal = "https://global.example";
-  SetEndpoints(endpoints);
   struct Case {
     std::string area, url;
     bool want;
@@ -381,8 +380,7 @@ TEST(IsApplePickupURLTest, OnlyTheAreasOwnEndpoint) {
       {"cn", "::not an address::", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(isApplePickupURL(c.area, c.url), c.want) << c.area << " " << c.url;
-  SetEndpoints(Endpoints{});
+    EXPECT_EQ(isApplePickupURL(endpoints, c.area, c.url), c.want) << c.area << " " << c.url;
 }
 
 }  // namespace

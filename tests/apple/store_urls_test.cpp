@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/endpoints.h"
+#include "apple/pickup_query.h"
 
 namespace pickwell {
 namespace {
@@ -12,12 +12,10 @@ using namespace std::chrono_literals;
 class StoreUrlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Endpoints endpoints;
     endpoints.appleStoreCN = "https://cn.example";
     endpoints.appleStoreGlobal = "https://global.example";
-    SetEndpoints(endpoints);
   }
-  void TearDown() override { SetEndpoints(Endpoints{}); }
+  Endpoints endpoints;
 };
 
 TEST_F(StoreUrlsTest, BaseAddressPerArea) {
@@ -32,19 +30,19 @@ TEST_F(StoreUrlsTest, BaseAddressPerArea) {
                                          {"sg", "https://global.example/sg"},
                                          {"uk", "https://global.example/uk"},
                                          {"au", "https://global.example/au"}}) {
-    auto base = appleStoreBaseURL(c.area);
+    auto base = appleStoreBaseURL(endpoints, c.area);
     ASSERT_TRUE(base) << c.area;
     EXPECT_EQ(*base, c.want);
   }
-  EXPECT_EQ(*ShoppingBagURL("hk"), "https://global.example/hk/shop/bag");
-  EXPECT_EQ(*pickupMessagesURL("us", "pl=true&store=R1"),
+  EXPECT_EQ(*ShoppingBagURL(endpoints, "hk"), "https://global.example/hk/shop/bag");
+  EXPECT_EQ(*pickupMessagesURL(endpoints, "us", "pl=true&store=R1"),
             "https://global.example/shop/retail/pickup-message?pl=true&store=R1");
   for (std::string bad : {"CN", "tw", ""}) {
     std::string want = "unsupported area code: " + bad;
-    EXPECT_EQ(appleStoreBaseURL(bad).error().message(), want);
-    EXPECT_EQ(ShoppingBagURL(bad).error().message(), want);
-    EXPECT_EQ(pickupMessagesURL(bad, "pl=true").error().message(), want);
-    EXPECT_EQ(ProductPurchaseURL(bad, "no-such-type", "", "").error().message(), want)
+    EXPECT_EQ(appleStoreBaseURL(endpoints, bad).error().message(), want);
+    EXPECT_EQ(ShoppingBagURL(endpoints, bad).error().message(), want);
+    EXPECT_EQ(pickupMessagesURL(endpoints, bad, "pl=true").error().message(), want);
+    EXPECT_EQ(ProductPurchaseURL(endpoints, bad, "no-such-type", "", "").error().message(), want)
         << "the area is checked before the type";
   }
 }
@@ -120,19 +118,22 @@ TEST_F(StoreUrlsTest, PurchaseAddresses) {
       {"", "MJFN4LS/A", "", "https://cn.example/shop/product/MJFN4LS/A"},
   };
   for (const Case& c : cases) {
-    auto url = ProductPurchaseURL("cn", c.type, c.part, c.path);
+    auto url = ProductPurchaseURL(endpoints, "cn", c.type, c.part, c.path);
     EXPECT_EQ(url ? *url : url.error().message(), c.want) << c.type << " " << c.path;
   }
 }
 
-TEST(StockQueryErrorStatusTest, LooksThroughEveryCause) {
+TEST(PickupFailureOfTest, LooksThroughEveryCause) {
+  using Kind = PickupFailure::Kind;
   Error wrappedTwice = Errorf("query: %w", Errorf("HTTP %d: %w", 403, errStockRestricted));
-  EXPECT_EQ(StockQueryErrorStatus(wrappedTwice), "触发风控，冷却中，稍后再尝试");
-  EXPECT_EQ(StockQueryErrorStatus(errStockRestricted), "触发风控，冷却中，稍后再尝试");
-  EXPECT_EQ(StockQueryErrorStatus(Errorf("HTTP 541: %w", errBrowserVerification)), "需官网验证");
-  EXPECT_EQ(StockQueryErrorStatus(Error(errStockRestricted.message())), "查询失败")
+  EXPECT_EQ(PickupFailureOf(wrappedTwice),
+            (PickupFailure{Kind::kRestricted, "query: HTTP 403: " + errStockRestricted.message()}));
+  EXPECT_EQ(PickupFailureOf(errStockRestricted).kind, Kind::kRestricted);
+  EXPECT_EQ(PickupFailureOf(Errorf("HTTP 541: %w", errBrowserVerification)).kind,
+            Kind::kBrowserVerification);
+  EXPECT_EQ(PickupFailureOf(Error(errStockRestricted.message())).kind, Kind::kFailed)
       << "the same text is not the same error";
-  EXPECT_EQ(StockQueryErrorStatus(Error("stock endpoint returned HTTP 404")), "查询失败");
+  EXPECT_EQ(PickupFailureOf(Error("stock endpoint returned HTTP 404")).kind, Kind::kFailed);
   EXPECT_EQ(errStockRestricted.message(), "Apple 库存接口暂不可用或受限，打开商品页不能解除该状态");
   EXPECT_EQ(errBrowserVerification.message(), "Apple Store requires browser verification");
 }

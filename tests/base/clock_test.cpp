@@ -27,11 +27,39 @@ TEST(ContextTest, CancelReachesChildrenAndWaiters) {
 }
 
 TEST(ContextTest, TimeoutEndsWithDeadlineExceeded) {
-  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 20ms);
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 20ms, Clock::Real());
   EXPECT_TRUE(ctx.WaitUntil(std::chrono::steady_clock::now() + 10s));
   EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded));
   cancel();
   EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded)) << "the first reason stays";
+}
+
+TEST(ContextTest, TimeoutIsMeasuredByTheClockGiven) {
+  FakeClock clock;
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 8s, clock);
+  clock.Advance(7999ms);
+  EXPECT_FALSE(ctx.Done());
+  clock.Advance(1ms);
+  ASSERT_TRUE(ctx.Done());
+  EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded));
+
+  // Cancelled first: the deadline passing later changes nothing.
+  auto [early, cancelEarly] = Context::WithTimeout(Context::Background(), 1s, clock);
+  cancelEarly();
+  clock.Advance(2s);
+  EXPECT_TRUE(early.Err()->Is(ErrCanceled));
+  cancel();
+}
+
+TEST(FakeClockTest, AutoAdvancePassingADeadlineEndsTheSleepToo) {
+  FakeClock clock;
+  clock.SetAutoAdvance(true);
+  auto [ctx, cancel] = Context::WithTimeout(Context::Background(), 8s, clock);
+  EXPECT_TRUE(clock.Sleep(ctx, 1s)) << "timers do not move the clock";
+  EXPECT_FALSE(ctx.Done());
+  EXPECT_FALSE(clock.Sleep(ctx, 24h));
+  EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded));
+  cancel();
 }
 
 TEST(FakeClockTest, SleepEndsOnAdvanceOrCancel) {

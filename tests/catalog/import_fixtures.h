@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/clock.h"
 #include "base/endpoints.h"
 #include "base/files.h"
 #include "catalog/records.h"
@@ -63,6 +64,9 @@ class FakeAppleSite {
   }
 
   FakeServer server;
+  // Measures the imports' time limits: they never run out unless a test
+  // moves it, however slow the machine.
+  FakeClock clock;
 
  private:
   Endpoints saved_;

@@ -100,8 +100,9 @@ TEST(FetchProductPageTest, SendsTheBrowserHeadersAndReadsTheSeries) {
   apple.Serve("/shop/buy-iphone/iphone-16", "iphone-16.html");
 
   ::testing::internal::CaptureStderr();
-  auto products = fetchSeriesProducts(
-      Context::Background(), apple.server.BaseURL() + "/shop/buy-iphone/iphone-16", "iphone16");
+  auto products = fetchSeriesProducts(Context::Background(),
+                                      apple.server.BaseURL() + "/shop/buy-iphone/iphone-16",
+                                      "iphone16", apple.clock);
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(products) << products.error().message();
   EXPECT_EQ(*products, (std::vector<ProductInfo>{
@@ -134,15 +135,16 @@ TEST(FetchProductPageTest, Failures) {
       {"/huge", "product page larger than 16 MiB"},
   };
   for (const Case& c : cases) {
-    auto page = fetchProductPage(Context::Background(), base + c.path);
+    auto page = fetchProductPage(Context::Background(), base + c.path, apple.clock);
     ASSERT_FALSE(page) << c.path;
     EXPECT_EQ(page.error().message(), c.error);
   }
-  auto atLimit = fetchProductPage(Context::Background(), base + "/limit");
+  auto atLimit = fetchProductPage(Context::Background(), base + "/limit", apple.clock);
   ASSERT_TRUE(atLimit) << atLimit.error().message();
   EXPECT_EQ(atLimit->size(), kProductPageLimit);
 
-  auto unreachable = fetchProductPage(Context::Background(), "https://127.0.0.1:1/shop");
+  auto unreachable =
+      fetchProductPage(Context::Background(), "https://127.0.0.1:1/shop", apple.clock);
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().message().starts_with("request failed: Get "))
       << unreachable.error().message();

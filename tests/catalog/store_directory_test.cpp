@@ -99,13 +99,13 @@ TEST(FetchStoreDirectoryTest, ReadsTheAreaFromTheOnePage) {
   FakeAppleSite apple;
   apple.Serve("/retail/storelist/", "storelist.html");
 
-  auto us = fetchStoreDirectory(Context::Background(), "us");
+  auto us = fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "us", apple.clock);
   ASSERT_TRUE(us) << us.error().message();
   EXPECT_EQ(Numbers(*us), (std::vector<std::string>{"R095", "R033", "R900", "R095"}));
-  auto cn = fetchStoreDirectory(Context::Background(), "cn");
+  auto cn = fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "cn", apple.clock);
   ASSERT_TRUE(cn) << cn.error().message();
   EXPECT_EQ(cn->size(), 3u);
-  auto sg = fetchStoreDirectory(Context::Background(), "sg");
+  auto sg = fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "sg", apple.clock);
   ASSERT_FALSE(sg);
   EXPECT_EQ(sg.error().message(), "官网未返回该地区门店，已保留本地数据");
 
@@ -123,11 +123,13 @@ TEST(FetchStoreDirectoryTest, Failures) {
   FakeAppleSite apple;
   apple.server.On("/retail/storelist/", FakeResponse{.status = 503, .body = "busy"});
 
-  auto refused = fetchStoreDirectory(Context::Background(), "uk");
+  auto refused =
+      fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "uk", apple.clock);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "门店目录 HTTP 503");
 
-  auto unsupported = fetchStoreDirectory(Context::Background(), "CN");
+  auto unsupported =
+      fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "CN", apple.clock);
   ASSERT_FALSE(unsupported);
   EXPECT_EQ(unsupported.error().message(), "不支持的地区");
   EXPECT_EQ(apple.server.Requests().size(), 1u) << "an unsupported area sends nothing";
@@ -141,7 +143,7 @@ TEST(FetchStoreDirectoryTest, ReadsOnlyTheFirstEightMiB) {
 
   // Padding after the data script: the cut body still holds it.
   apple.server.On("/retail/storelist/", FakeResponse{.body = page + padding});
-  auto fits = fetchStoreDirectory(Context::Background(), "au");
+  auto fits = fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "au", apple.clock);
   ASSERT_TRUE(fits) << fits.error().message();
   EXPECT_EQ(fits->size(), 1u);
 
@@ -149,18 +151,15 @@ TEST(FetchStoreDirectoryTest, ReadsOnlyTheFirstEightMiB) {
   std::string spread = page;
   spread.insert(scriptEnd, padding);
   apple.server.On("/retail/storelist/", FakeResponse{.body = spread});
-  auto cut = fetchStoreDirectory(Context::Background(), "au");
+  auto cut = fetchStoreDirectory(Context::Background(), apple.server.BaseURL(), "au", apple.clock);
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().message(), "门店目录格式暂不支持");
 }
 
 TEST(FetchStoreDirectoryTest, TransportFailureIsReturnedUnchanged) {
-  Endpoints saved = CurrentEndpoints();
-  Endpoints endpoints = saved;
-  endpoints.appleStoreCN = "https://127.0.0.1:1";  // nothing listens there
-  SetEndpoints(endpoints);
-  auto stores = fetchStoreDirectory(Context::Background(), "cn");
-  SetEndpoints(saved);
+  FakeClock clock;
+  // Nothing listens there.
+  auto stores = fetchStoreDirectory(Context::Background(), "https://127.0.0.1:1", "cn", clock);
   ASSERT_FALSE(stores);
   EXPECT_TRUE(
       stores.error().message().starts_with("Get \"https://127.0.0.1:1/retail/storelist/\": "))

@@ -117,7 +117,7 @@ TEST(DispatcherGateTest, CallsWaitUntilTheGateOpens) {
     return CallOutcome::Result(nullptr);
   });
   std::thread caller([&] { d.Call("Probe", "[]"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(d.AwaitWaitingCalls(1, std::chrono::seconds(10)));
   EXPECT_FALSE(ran);
   d.Open();
   caller.join();

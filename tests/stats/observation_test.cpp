@@ -1,6 +1,7 @@
 #include "stats/observation.h"
 
 #include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -173,22 +174,34 @@ TEST_F(UploadTest, IncompleteRecordsAreNeverSent) {
 
 TEST_F(UploadTest, SilentServiceEndsTheUploadWithinEightSeconds) {
   server.On(kEvents, FakeResponse{.status = 201, .delay = 20s});
-  auto started = std::chrono::steady_clock::now();
-  reportStockObservation(Context::Background(), Complete());  // real time
-  auto elapsed = std::chrono::steady_clock::now() - started;
+  const SystemTime start = clock.Now();
+  auto upload = std::async(std::launch::async, [&] {
+    reportStockObservation(Context::Background(), Complete(), clock);
+  });
+  ASSERT_TRUE(server.WaitForRequests(1));
+  clock.Advance(3s);  // the first attempt's limit
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(1s);  // the pause
+  ASSERT_TRUE(server.WaitForRequests(2));
+  clock.Advance(3s);  // the second attempt's limit
+  ASSERT_EQ(upload.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(server.RequestsTo(kEvents).size(), 2u);
-  EXPECT_GE(elapsed, 7s) << "3 s, a 1 s pause, 3 s";
-  EXPECT_LE(elapsed, 9s) << "8 s budget, with slack for a loaded machine";
+  EXPECT_EQ(clock.Now() - start, 7s) << "3 s, a 1 s pause, 3 s: within the 8 s budget";
 }
 
 TEST_F(UploadTest, BudgetAlsoCutsThePause) {
-  server.On(kEvents, FakeResponse{.status = 500});
-  auto started = std::chrono::steady_clock::now();
-  reportStockObservation(Context::Background(), Complete(), clock);  // a pause that never ends
-  auto elapsed = std::chrono::steady_clock::now() - started;
+  server.On(kEvents, FakeResponse{.status = 500, .delay = 20s});
+  const SystemTime start = clock.Now();
+  auto upload = std::async(std::launch::async, [&] {
+    reportStockObservation(Context::Background(), Complete(), clock);
+  });
+  ASSERT_TRUE(server.WaitForRequests(1));
+  clock.Advance(7500ms);  // the first attempt ends late; its pause would end at 8.5 s
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(500ms);
+  ASSERT_EQ(upload.wait_for(10s), std::future_status::ready) << "the budget ends the pause";
   EXPECT_EQ(server.RequestsTo(kEvents).size(), 1u);
-  EXPECT_GE(elapsed, 8s);
-  EXPECT_LE(elapsed, 9s);
+  EXPECT_EQ(clock.Now() - start, 8s);
 }
 
 TEST_F(UploadTest, EndsWhenTheCallerCancels) {

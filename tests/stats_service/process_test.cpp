@@ -1,6 +1,7 @@
 // pickwell-stats as a process: its command line, its one line on standard
 // output, stopping on a signal with the finds kept, and the whole loop with
-// the program: an alert's observation reaches the service and reads back.
+// the program: an alert's observation reaches the service and reads back
+// through the program's GetStockStatistics.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -72,7 +73,12 @@ int PortOf(const ServedProgram& service) {
   return std::stoi(service.line()[1]);
 }
 
-// The statistics of the last hour, as a plain HTTP GET reads them.
+// The statistics of the last hour as the panel asks for them: all seven
+// filters, the empty ones included.
+constexpr const char kRecentFilters[] =
+    R"([{"date":"","area":"","model":"","capacity":"","color":"","city":"","recent":"1"}])";
+
+// The same, read straight from the service with a plain HTTP GET.
 Json RecentStats(int port) {
   httplib::Client client("127.0.0.1", port);
   auto res = client.Get("/iphone-stock/api/stats?recent=1");
@@ -128,13 +134,14 @@ TEST(StatsServiceEndToEnd, AnAlertsObservationReachesTheServiceAndReadsBack) {
   bridge.Call("Start");
   Json state = bridge.AwaitState([](const Json& s) { return !s["alert"].is_null(); });
   ASSERT_FALSE(state.is_null());
-  EXPECT_EQ(RecentStats(PortOf(*service))["total"], 0) << "nothing before the page shows the alert";
+  EXPECT_EQ(bridge.Call("GetStockStatistics", kRecentFilters)["total"], 0)
+      << "nothing before the page shows the alert";
   bridge.Call("AlertShown", DumpJson(OrderedJson::array({state["alert"]["id"]})));
 
   Json stats;
   for (auto until = std::chrono::steady_clock::now() + 15s;
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
-    stats = RecentStats(PortOf(*service));
+    stats = bridge.Call("GetStockStatistics", kRecentFilters);
     if (stats["total"] == 1) break;
   }
   ASSERT_EQ(stats["total"], 1) << stats.dump() << service->Stderr();
@@ -150,6 +157,8 @@ TEST(StatsServiceEndToEnd, AnAlertsObservationReachesTheServiceAndReadsBack) {
   EXPECT_EQ(found["stores"], Json::array({store["CityStoreName"]}));
   EXPECT_EQ(found["last_at"], stats["latest_at"]);
   EXPECT_EQ(stats["options"]["area"], Json::array({"cn"}));
+
+  EXPECT_EQ(RecentStats(PortOf(*service)), stats) << "the program passes the answer on unchanged";
 
   // SIGTERM ends the service cleanly; the find is there after a restart.
   EXPECT_EQ(service->Stop(SIGTERM), 0);

@@ -5,12 +5,14 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "base/json.h"
+#include "base/url.h"
 #include "stats/observation.h"
 #include "stats_service/server.h"
 #include "stats_service/store.h"
@@ -24,6 +26,13 @@ enum class Engine { kSqlite, kPostgres };
 
 SystemTime At(const char* rfc3339) {
   return ParseRFC3339(rfc3339).value();
+}
+
+int64_t Seconds(SystemTime t) {
+  return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
+}
+int64_t Seconds(const char* rfc3339) {
+  return Seconds(At(rfc3339));
 }
 
 // Test fixtures: two Shanghai stores, one in Beijing, one in Hong Kong.
@@ -132,6 +141,23 @@ TEST_P(StatsServiceTest, FindsOfOneMinuteAreaStoreAndSkuCountOnce) {
     EXPECT_EQ(body["result"], c.status == 201 ? "stored" : "duplicate") << c.what;
   }
   EXPECT_EQ(Stats("date=2026-03-02")["total"], 5);
+
+  // Finds committed together (a burst of uploads) follow the same rule, in
+  // their order; texts go in as they are, quotes and backslashes too.
+  pickwell::Store odd = kCauseway;
+  odd.CityStoreName = R"(Causeway "Bay" \ {1,2})";
+  auto find = [&](const char* at) {
+    return ParseUpload(Upload("hk", odd, kWatch, at), clock_.Now()).value();
+  };
+  const std::vector<Observation> burst = {
+      find("2026-03-02T11:00:00+08:00"), find("2026-03-02T11:00:30+08:00"),
+      find("2026-03-02T11:01:00+08:00"), find("2026-03-02T11:00:00+08:00")};
+  EXPECT_EQ(store_->AddAll(burst).value(),
+            (std::vector{AddOutcome::kStored, AddOutcome::kDuplicate, AddOutcome::kStored,
+                         AddOutcome::kDuplicate}));
+  Json day = Stats("date=2026-03-02&area=hk");
+  EXPECT_EQ(day["total"], 3);
+  EXPECT_EQ(day["cities"][0]["products"][0]["stores"], Json::array({odd.CityStoreName}));
 }
 
 TEST_P(StatsServiceTest, DaysAndHoursAreBeijingTime) {
@@ -328,17 +354,153 @@ TEST_P(StatsServiceTest, FindsSurviveARestart) {
       << "the dedupe key survives too";
 }
 
+// A day's statistics are read from running totals kept at insert time, the
+// last hour from the finds themselves. Both must say what a plain recount of
+// the stored finds says: uploads with repeats, at Beijing midnights, on hour
+// edges and at the edges of the last hour, asked with every filter.
+TEST_P(StatsServiceTest, AnswersEqualARecountOfTheFinds) {
+  clock_.Advance(std::chrono::hours(24));  // now 12:00 on 2026-03-03 in Beijing
+  const int64_t now = Seconds(clock_.Now());
+  const std::pair<const char*, pickwell::Store> stores[] = {
+      {"cn", kPudong}, {"cn", kGlobalHarbour}, {"cn", kSanlitun}, {"hk", kCauseway}};
+  const Product products[] = {kPro256, kPro1TB, kWatch};
+  std::vector<int64_t> times = {Seconds("2026-03-01T15:59:59Z"),
+                                Seconds("2026-03-01T16:00:00Z"),
+                                Seconds("2026-03-02T15:59:59Z"),
+                                Seconds("2026-03-02T16:00:00Z"),
+                                now - 3601,
+                                now - 3600,
+                                now - 1,
+                                now};
+  // A prime step lands on every second of the minute and hour over the days.
+  for (int64_t t = Seconds("2026-03-01T15:40:00Z"); t <= now; t += 997) times.push_back(t);
+  std::vector<std::string> uploads;
+  for (size_t i = 0; i < times.size(); ++i) {
+    const auto& [area, store] = stores[i % 4];
+    const Product& product = products[i / 4 % 3];
+    for (int64_t at : {times[i], times[i] + 20}) {  // a repeat of the same or the next minute
+      uploads.push_back(DumpJson(
+          ToJson(newStockObservation(area, SystemTime(std::chrono::seconds(at)), store, product))));
+      if (i % 3) break;
+    }
+  }
+
+  // The recount: every upload read as the service reads it, the first of a
+  // minute, area, store and SKU kept, one tally per find.
+  std::vector<Observation> finds;
+  std::set<std::tuple<std::string, std::string, std::string, int64_t>> seen;
+  for (const std::string& body : uploads) {
+    ASSERT_NE(Status(body), 0);
+    Observation o = ParseUpload(body, clock_.Now()).value();
+    if (seen.emplace(o.area, o.storeNumber, o.sku, DedupeMinute(o)).second) finds.push_back(o);
+  }
+  auto recount = [&](const std::string& query) {
+    auto request = ParseStatsRequest(ParseQuery(query), clock_.Now()).value();
+    const TallyQuery& q = request.query;
+    auto matches = [](const std::string& filter, const std::string& value) {
+      return filter.empty() || filter == value;
+    };
+    std::vector<Tally> tallies;
+    std::vector<ProductSeen> dayProducts;
+    for (const Observation& o : finds) {
+      if (o.detectedAt >= request.day.from && o.detectedAt < request.day.to) {
+        dayProducts.push_back({o.area, o.model, o.capacity, o.color});
+      }
+      if (o.detectedAt >= q.range.from && o.detectedAt < q.range.to && matches(q.area, o.area) &&
+          matches(q.model, o.model) && matches(q.capacity, o.capacity) &&
+          matches(q.color, o.color) && matches(q.city, o.city)) {
+        tallies.push_back({.hour = BeijingHour(o.detectedAt),
+                           .area = o.area,
+                           .city = o.city,
+                           .storeNumber = o.storeNumber,
+                           .storeName = o.storeName,
+                           .model = o.model,
+                           .capacity = o.capacity,
+                           .color = o.color,
+                           .count = 1,
+                           .lastAt = o.detectedAt});
+      }
+    }
+    return Json::parse(DumpJson(BuildStatsAnswer(tallies, dayProducts)));
+  };
+
+  int asked = 0;
+  for (const char* date : {"date=2026-03-01", "date=2026-03-02", "date=2026-03-03", ""}) {
+    for (const char* filter : {"", "&area=cn", "&area=hk", "&model=iPhone+16+Pro",
+                               "&capacity=256GB", "&color=%E4%BA%AE%E9%BB%91%E8%89%B2",  // 亮黑色
+                               "&city=%E4%B8%8A%E6%B5%B7", "&area=cn&capacity=1TB", "&recent=1",
+                               "&recent=1&city=%E4%B8%8A%E6%B5%B7"}) {
+      const std::string query = std::string(date) + filter;
+      Json expected = recount(query);
+      EXPECT_EQ(Stats(query), expected) << query;
+      asked += expected["total"] > 0;
+    }
+  }
+  EXPECT_GE(asked, 30) << "most questions have finds to count";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StatsServiceTest,
                          ::testing::Values(Engine::kSqlite, Engine::kPostgres),
                          [](const auto& info) {
                            return info.param == Engine::kSqlite ? "SQLite" : "PostgreSQL";
                          });
 
-// The schema is created once, versioned, and a newer one is left alone.
-TEST(SqliteSchemaTest, CreatedOnFirstStartAndVersioned) {
+// An answer the program could not read whole (it reads 2 MiB) is never sent:
+// made-up uploads naming twenty thousand stores in one city still give a
+// readable answer, cut in its lists but not in its counts.
+TEST(StatsAnswerTest, StaysUnderWhatTheProgramReads) {
+  std::vector<Tally> tallies;
+  for (int i = 0; i < 20000; ++i) {
+    tallies.push_back({.hour = i % 24,
+                       .area = "cn",
+                       .city = "上海",
+                       .storeNumber = std::to_string(i),
+                       .storeName = std::string(100, 'x') + std::to_string(i),
+                       .model = "iPhone 16 Pro",
+                       .capacity = "256GB",
+                       .color = i % 2 ? "黑色钛金属" : "沙漠色钛金属",
+                       .count = 1,
+                       .lastAt = Seconds("2026-03-02T01:00:00Z") + i});
+  }
+  const std::string text = StatsAnswerText(tallies, ProductsOf(tallies));
+  EXPECT_LE(text.size(), kMaxAnswerBytes);
+  Json answer = ParseJson(text).value();
+  EXPECT_EQ(answer["total"], 20000);
+  EXPECT_EQ(answer["hourly"][0], 834);
+  const Json& city = answer["cities"][0];
+  EXPECT_EQ(city["count"], 20000);
+  EXPECT_EQ(city["stores"], 20000);
+  EXPECT_EQ(city["products"].size(), 2);
+  EXPECT_LT(city["products"][0]["stores"].size(), 10000);
+
+  tallies.resize(100);
+  EXPECT_EQ(StatsAnswerText(tallies, ProductsOf(tallies)),
+            DumpJson(BuildStatsAnswer(tallies, ProductsOf(tallies))))
+      << "an answer of a real size is sent whole";
+}
+
+// The schema is created once, versioned, and a newer one is left alone; a
+// database of the first version gets its running totals from its finds.
+TEST(SqliteSchemaTest, CreatedOnFirstStartVersionedAndUpgraded) {
   testing::TempDir dir;
   const std::string file = dir.Sub("stats.db");
-  ASSERT_TRUE(OpenStore({.sqliteFile = file}));
+  const TallyQuery day{.range = {Seconds("2026-03-01T16:00:00Z"), Seconds("2026-03-02T16:00:00Z")}};
+  std::vector<Tally> before;
+  {
+    auto store = OpenStore({.sqliteFile = file});
+    ASSERT_TRUE(store);
+    std::vector<Observation> finds;
+    for (const char* at : {"2026-03-02T01:00:00Z", "2026-03-02T01:30:00Z", "2026-03-02T02:00:00Z",
+                           "2026-03-02T02:00:30Z"}) {
+      finds.push_back(ParseUpload(Upload("cn", kPudong, kPro256, at), At(at)).value());
+    }
+    finds.push_back(finds[0]);  // a repeat
+    ASSERT_EQ(store->get()->AddAll(finds).value(),
+              (std::vector{AddOutcome::kStored, AddOutcome::kStored, AddOutcome::kStored,
+                           AddOutcome::kDuplicate, AddOutcome::kDuplicate}));
+    before = store->get()->Count(day).value();
+    ASSERT_EQ(before.size(), 2);  // two hours
+  }
   ASSERT_TRUE(OpenStore({.sqliteFile = file})) << "opening again keeps the schema";
 
   sqlite3* db = nullptr;
@@ -347,20 +509,32 @@ TEST(SqliteSchemaTest, CreatedOnFirstStartAndVersioned) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
     sqlite3_step(s);
-    std::string value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    std::string value = text ? text : "";
     sqlite3_finalize(s);
     return value;
   };
-  EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_version"), "1");
+  auto exec = [&](const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_version"), "2");
   EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 2", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
 
+  // Back to the first version: the finds without their totals.
+  ASSERT_TRUE(exec("DROP TABLE hour_tallies; UPDATE schema_version SET version = 1"));
+  auto upgraded = OpenStore({.sqliteFile = file});
+  ASSERT_TRUE(upgraded) << upgraded.error().message();
+  EXPECT_EQ(DumpJson(BuildStatsAnswer(upgraded->get()->Count(day).value(), {})),
+            DumpJson(BuildStatsAnswer(before, {})));
+  upgraded->reset();
+  EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_version"), "2");
+
+  ASSERT_TRUE(exec("UPDATE schema_version SET version = 3"));
+  sqlite3_close(db);
   auto newer = OpenStore({.sqliteFile = file});
   ASSERT_FALSE(newer);
   EXPECT_EQ(newer.error().message(),
-            "the database has schema version 2; this pickwell-stats knows up to 1");
+            "the database has schema version 3; this pickwell-stats knows up to 2");
 }
 
 }  // namespace
