@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark program that has a plain Python reference beside that
-reference, on the same inputs, and prints both rates and their ratio.
+reference, on the same inputs, and prints both rates and their ratio, and the
+ratio to the fastest Python variant of the same case.
 
 Usage: bench/compare.py [BUILD_DIR]   (BUILD_DIR defaults to build/)
 
@@ -79,8 +80,9 @@ def reference_rate(reference, inputs, case, variant):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
-    print("%-30s %10s %10s  %-16s %11s %7s" %
-          ("benchmark", "bytes", "C++ MB/s", "Python variant", "Python MB/s", "ratio"))
+    print("%-30s %10s %10s  %-16s %11s %7s %12s" %
+          ("benchmark", "bytes", "C++ MB/s", "Python variant", "Python MB/s", "ratio",
+           "vs fastest"))
     for reference in sorted(glob.glob(os.path.join(HERE, "*_reference.py"))):
         name = os.path.basename(reference).removesuffix("_reference.py")
         program = os.path.join(build, "bench", name + "_bench")
@@ -88,13 +90,17 @@ def main():
             native = native_rates(program, inputs)
             cases = load_reference(reference).cases(inputs)
             for case, variants in cases.items():
-                for variant, (_, size) in variants.items():
+                rates = {}
+                for variant in variants:
                     with multiprocessing.get_context("spawn").Pool(1) as interpreter:
-                        rate = interpreter.apply(reference_rate,
-                                                 (reference, inputs, case, variant))
-                    print("%-30s %10d %10.1f  %-16s %11.1f %6.1fx" %
+                        rates[variant] = interpreter.apply(reference_rate,
+                                                           (reference, inputs, case, variant))
+                fastest = max(rates.values())
+                for variant, rate in rates.items():
+                    size = variants[variant][1]
+                    print("%-30s %10d %10.1f  %-16s %11.1f %6.1fx %11.1fx" %
                           (case, size, native[case] / 1e6, variant, rate / 1e6,
-                           native[case] / rate), flush=True)
+                           native[case] / rate, native[case] / fastest), flush=True)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ import os
 import re
 from urllib.parse import urlsplit
 
-PAGE_DATA = re.compile(rb'(?s)<script[^>]*id="__NEXT_DATA__"[^>]*>(.*?)</script>')
+PAGE_DATA_TAG = re.compile(rb'<script[^>]*id="__NEXT_DATA__"[^>]*>')
+CLOSING_TAG = b"</script>"
 SELECTION_MARKER = "productSelectionData:"
 
 
@@ -24,9 +25,16 @@ def member(obj, key):
     return None
 
 
+def page_data(page):
+    """As the program finds it: the opening tag by pattern, then the closing
+    tag as plain text (no lazy match over the whole page)."""
+    tag = PAGE_DATA_TAG.search(page)
+    end = page.index(CLOSING_TAG, tag.end())
+    return page[tag.end():end]
+
+
 def parse_store_directory(page, locale):
-    match = PAGE_DATA.search(page)
-    data = json.loads(match.group(1))
+    data = json.loads(page_data(page))
     stores = []
     entries = member(member(member(data, "Props"), "PageProps"), "StoreList") or []
     for entry in entries:

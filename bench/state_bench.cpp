@@ -1,6 +1,7 @@
 // The state snapshot the page polls every 800 ms, for growing target lists
-// with a full log: GetState alone (its lock is held for exactly this copy)
-// and GetState plus the JSON text the page receives.
+// with a full log: GetState alone (its lock is held for exactly this copy),
+// GetState plus the JSON text the page receives as the shells write it, and
+// the same text through a JSON tree (the form it replaced).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include "app/desktop.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "base/json_writer.h"
 #include "support/desktop_peer.h"
 #include "support/fake_shell.h"
 
@@ -80,6 +82,19 @@ void BM_GetStateAndJson(benchmark::State& bench) {
   Desktop& desktop = FixtureFor(static_cast<int>(bench.range(0))).desktop();
   size_t bytes = 0;
   for (auto _ : bench) {
+    std::string json;
+    JsonWriter w(json);
+    WriteJson(w, desktop.GetState());
+    bytes = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  bench.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_GetStateAndJsonTree(benchmark::State& bench) {
+  Desktop& desktop = FixtureFor(static_cast<int>(bench.range(0))).desktop();
+  size_t bytes = 0;
+  for (auto _ : bench) {
     std::string json = DumpJson(ToJson(desktop.GetState()));
     bytes = json.size();
     benchmark::DoNotOptimize(json);
@@ -94,6 +109,7 @@ BENCHMARK(BM_GetStateAndJson)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetStateAndJsonTree)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pickwell

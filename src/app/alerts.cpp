@@ -49,7 +49,9 @@ void sendBark(const Context& ctx, const std::string& address, const std::string&
               const std::string& url) {
   std::string push = BarkPushURL(address, body, url);
   if (push.empty()) return;
-  HttpClient client({.timeout = kBarkTimeout, .followRedirects = false});
+  // One client for the process: a push reuses the connection (and its TLS
+  // session) of the one before.
+  static HttpClient client({.timeout = kBarkTimeout, .followRedirects = false});
   // The answer does not matter: its body is left unread.
   (void)client.Do(
       ctx,
@@ -86,17 +88,21 @@ void Desktop::stockFound(const Context& monitorCtx, uint64_t session, const Targ
     logLocked(AlertText(alert) + " 有货");
   }
 
-  shell_.OpenURL(*bag);
-  auto authorized = shell_.NotificationsAuthorized();
-  if (authorized && *authorized && shell_.InitializeNotifications()) {
-    (void)shell_.SendNotification(
-        Shell::Notification{.id = alert.id, .title = kAlertTitle, .body = AlertText(alert)});
-  }
+  // The push to the phone goes first and nothing local waits on another:
+  // a slow notifier or browser start must not delay any of the others.
   if (!barkAddress.empty()) {
     threads_.Spawn([ctx = backgroundCtx_, barkAddress, body = AlertText(alert), link = *bag] {
       sendBark(ctx, barkAddress, body, link);
     });
   }
+  threads_.Spawn([this, id = alert.id, body = AlertText(alert)] {
+    auto authorized = shell_.NotificationsAuthorized();
+    if (authorized && *authorized && shell_.InitializeNotifications()) {
+      (void)shell_.SendNotification(
+          Shell::Notification{.id = id, .title = kAlertTitle, .body = body});
+    }
+  });
+  shell_.OpenURL(*bag);
 }
 
 void Desktop::AlertShown(const std::string& id) {

@@ -66,4 +66,55 @@ OrderedJson ToJson(const State& state) {
                      {"alert", state.alert ? ToJson(*state.alert) : OrderedJson(nullptr)}};
 }
 
+void WriteJson(JsonWriter& w, const Target& target) {
+  w.BeginObject();
+  w.Member("id", target.id);
+  w.Key("area");
+  WriteJson(w, target.area);
+  w.Key("store");
+  WriteJson(w, target.store);
+  w.Key("product");
+  WriteJson(w, target.product);
+  w.Member("status", target.status);
+  w.Member("checkedAt", target.checkedAt);
+  w.Member("detail", target.detail);
+  w.EndObject();
+}
+
+void WriteJson(JsonWriter& w, const Entry& entry) {
+  w.BeginObject();
+  w.Member("time", entry.time);
+  w.Member("message", entry.message);
+  w.EndObject();
+}
+
+void WriteJson(JsonWriter& w, const State& state) {
+  // A target takes about 400 bytes and a log line about 100: growing the
+  // text step by step would copy it several times over.
+  w.Reserve(512 * state.items.size() + 128 * state.logs.size() + 1024);
+  w.BeginObject();
+  w.Key("items");
+  w.BeginArray();
+  for (const Target& target : state.items) WriteJson(w, target);
+  w.EndArray();
+  w.Key("running");
+  w.Bool(state.running);
+  w.Member("phase", state.phase);
+  w.Key("nextAt");
+  w.Integer(state.nextAt);
+  w.Key("barkConfigured");
+  w.Bool(state.barkConfigured);
+  w.Key("logs");
+  w.BeginArray();
+  for (const Entry& entry : state.logs) WriteJson(w, entry);
+  w.EndArray();
+  w.Key("alert");
+  if (state.alert) {
+    WriteJson(w, *state.alert);
+  } else {
+    w.Null();
+  }
+  w.EndObject();
+}
+
 }  // namespace pickwell

@@ -86,4 +86,10 @@ OrderedJson ToJson(const Entry& entry);
 // are always arrays and a missing alert is null.
 OrderedJson ToJson(const State& state);
 
+// The same texts as DumpJson(ToJson(...)), written without building a tree:
+// the page reads the state several times a second.
+void WriteJson(JsonWriter& w, const Target& target);
+void WriteJson(JsonWriter& w, const Entry& entry);
+void WriteJson(JsonWriter& w, const State& state);
+
 }  // namespace pickwell

@@ -76,13 +76,13 @@ void Record(PickupAvailability& out, LogBatch& log, std::string_view storeNumber
   bool available = display == "available";
   if (!available && display != "unavailable" && display != "ineligible") return;
   out[stockResultKey(storeNumber, partNumber)] = available;
-  if (available) {
-    log.Addf("✅ Store %s Product %s: IN STOCK (pickupDisplay=%s)", storeNumber, partNumber,
-             display);
-  } else {
-    log.Addf("❌ Store %s Product %s: OUT OF STOCK (pickupDisplay=%s)", storeNumber, partNumber,
-             display);
-  }
+  // Assembled piece by piece rather than through a format pattern: this runs
+  // for every entry of every answer.
+  std::string line = available ? "✅ Store " : "❌ Store ";
+  line.append(storeNumber).append(" Product ").append(partNumber);
+  line += available ? ": IN STOCK (pickupDisplay=" : ": OUT OF STOCK (pickupDisplay=";
+  line.append(display).append(")");
+  log.Add(line);
 }
 
 void TakeStores(const std::vector<element>& stores, PickupAvailability& out, LogBatch& log) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -120,14 +123,49 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return 0;  // anything short of `length` stops the transfer
 }
 
-// Adds the extra authorities to the ones libcurl loaded from the system.
-CURLcode AddExtraAuthorities(CURL*, void* sslContext, void* user) {
+// The authorities every connection trusts: the system's (the bundle file and
+// folder libcurl was built to use) plus the PEM bundle `extraFile` when not
+// empty. Loaded once per process and bundle, and shared by reference with
+// every TLS context, instead of being read again for each connection.
+Result<X509_STORE*> Authorities(const std::string& extraFile) {
+  static Mutex mu;
+  static std::map<std::string, X509_STORE*, std::less<>>
+      loaded;  // never freed: lives as long as the process
+  MutexLock lock(mu);
+  if (auto found = loaded.find(extraFile); found != loaded.end()) return found->second;
+
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) return Fail("cannot create a certificate store");
+  CURL* probe = curl_easy_init();
+  char* systemFile = nullptr;
+  char* systemDir = nullptr;
+  if (probe) {
+    curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemFile);
+    curl_easy_getinfo(probe, CURLINFO_CAPATH, &systemDir);
+  }
+  // A missing system bundle leaves only the extra authorities, as before.
+  if (systemFile && *systemFile) (void)X509_STORE_load_file(store, systemFile);
+  if (systemDir && *systemDir) (void)X509_STORE_load_path(store, systemDir);
+  if (probe) curl_easy_cleanup(probe);
+  ERR_clear_error();
+  if (!extraFile.empty() && X509_STORE_load_file(store, extraFile.c_str()) != 1) {
+    X509_STORE_free(store);
+    ERR_clear_error();
+    return Fail(Errorf("cannot load CA file %s", extraFile));
+  }
+  loaded.emplace(extraFile, store);
+  return store;
+}
+
+// Hands the connection the process's authorities (see Authorities).
+CURLcode UseAuthorities(CURL*, void* sslContext, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  if (X509_STORE_load_file(store, t->caFile.c_str()) != 1) {
-    t->caError = Errorf("cannot load CA file %s", t->caFile);
+  auto store = Authorities(t->caFile);
+  if (!store) {
+    t->caError = store.error();
     return CURLE_SSL_CACERT_BADFILE;
   }
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), *store);
   return CURLE_OK;
 }
 
@@ -212,6 +250,12 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(options) {
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  // Trust comes from the process's shared authorities (UseAuthorities), so
+  // libcurl reads no bundle of its own for each connection.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &UseAuthorities);
   if (!options_.environmentProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
   if (options_.cookieJar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
 }
@@ -261,11 +305,6 @@ Result<HttpResponse> HttpClient::Do(const Context& ctx, const HttpRequest& reque
   // engine), so every per-request option is set here each time.
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-  if (t.caFile.empty()) {
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(nullptr));
-  } else if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraAuthorities) != CURLE_OK) {
-    return fail(Error("the TLS library cannot take an extra CA file"));
-  }
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
   std::string noProxy = NoProxyList();
   if (options_.environmentProxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());

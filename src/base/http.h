@@ -12,7 +12,8 @@
 //   - reads at most maxBodyBytes of the body, either cutting the rest off
 //     silently or failing with ErrBodyTooLarge, as the caller chooses;
 //   - verifies TLS always, against the system's authorities plus the PEM
-//     bundle named by CurrentEndpoints().caFile;
+//     bundle named by CurrentEndpoints().caFile, both read once per process
+//     (not per connection);
 //   - goes through the proxy the environment names (https_proxy, no_proxy,
 //     ...; loopback addresses always direct), or directly when told so.
 // Headers are sent in the order given; the client adds only Host, the

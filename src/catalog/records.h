@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_writer.h"
 
 namespace pickwell {
 
@@ -59,5 +60,10 @@ OrderedJson ToJson(const Area& area);
 OrderedJson ToJson(const Store& store);
 OrderedJson ToJson(const Product& product);
 OrderedJson ToJson(const ProductInfo& info);
+
+// The same objects as ToJson, written straight into a larger answer.
+void WriteJson(JsonWriter& w, const Area& area);
+void WriteJson(JsonWriter& w, const Store& store);
+void WriteJson(JsonWriter& w, const Product& product);
 
 }  // namespace pickwell

@@ -158,7 +158,12 @@ class BrowserServer {
  private:
   static void Answer(httplib::Response& res, int status, const OrderedJson& body) {
     res.status = status;
-    res.set_content(DumpJson(body), "application/json; charset=utf-8");
+    SetJsonBody(res, DumpJson(body));
+  }
+  // As set_content, without copying the (possibly large) body.
+  static void SetJsonBody(httplib::Response& res, std::string body) {
+    res.body = std::move(body);
+    res.set_header("Content-Type", "application/json; charset=utf-8");
   }
   // Answers the refusal and reports that there was one.
   static bool Refuse(httplib::Response& res, int status, const std::string& why) {
@@ -230,12 +235,13 @@ class BrowserServer {
   }
 
   void Bridge(const httplib::Request& req, httplib::Response& res) {
-    CallOutcome outcome = dispatcher_.Call(PathOf(req).substr(kBridge.size()), req.body);
+    CallOutcome outcome = dispatcher_.CallForAnswer(PathOf(req).substr(kBridge.size()), req.body);
     switch (outcome.kind) {
       case CallOutcome::Kind::kResult:
-        return Answer(res, 200, OrderedJson{{"result", std::move(outcome.result)}});
       case CallOutcome::Kind::kFailure:
-        return Answer(res, 200, OrderedJson{{"error", outcome.text}});
+        res.status = 200;
+        SetJsonBody(res, AnswerJson(outcome));
+        return;
       case CallOutcome::Kind::kBadArguments:
         Refuse(res, 400, "bad arguments: " + outcome.text);
         return;

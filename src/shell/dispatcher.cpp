@@ -24,8 +24,17 @@ bool Dispatcher::AwaitWaitingCalls(size_t count, std::chrono::milliseconds timeo
 }
 
 CallOutcome Dispatcher::Call(std::string_view name, std::string_view argsJson) {
+  CallOutcome outcome = CallForAnswer(name, argsJson);
+  if (!outcome.resultJson.empty()) {
+    outcome.result = ParseOrderedJson(outcome.resultJson).value();
+    outcome.resultJson.clear();
+  }
+  return outcome;
+}
+
+CallOutcome Dispatcher::CallForAnswer(std::string_view name, std::string_view argsJson) {
   auto found = operations_.find(name);
-  if (found == operations_.end()) return {CallOutcome::Kind::kUnknown, {}, "unknown operation"};
+  if (found == operations_.end()) return {CallOutcome::Kind::kUnknown, {}, "unknown operation", {}};
 
   Json args = Json::array();
   if (!argsJson.empty()) {
@@ -51,6 +60,19 @@ std::vector<std::string> Dispatcher::Names() const {
   std::vector<std::string> names;
   for (const auto& [name, operation] : operations_) names.push_back(name);
   return names;
+}
+
+std::string AnswerJson(const CallOutcome& outcome) {
+  if (outcome.kind != CallOutcome::Kind::kResult) {
+    return DumpJson(OrderedJson{{"error", outcome.text}});
+  }
+  if (outcome.resultJson.empty()) return DumpJson(OrderedJson{{"result", outcome.result}});
+  std::string answer;
+  answer.reserve(outcome.resultJson.size() + 11);
+  answer += "{\"result\":";
+  answer += outcome.resultJson;
+  answer += '}';
+  return answer;
 }
 
 }  // namespace pickwell

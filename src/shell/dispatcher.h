@@ -28,6 +28,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/json_writer.h"
 #include "base/thread_annotations.h"
 
 namespace pickwell {
@@ -42,13 +43,20 @@ struct CallOutcome {
   Kind kind = Kind::kResult;
   OrderedJson result;
   std::string text;
+  // The result already written as JSON text, by operations whose answer is
+  // large and read often (the state); `result` is then unused. Call turns it
+  // into `result`; the shells send it as it is (CallForAnswer).
+  std::string resultJson;
 
-  static CallOutcome Result(OrderedJson value) { return {Kind::kResult, std::move(value), {}}; }
+  static CallOutcome Result(OrderedJson value) { return {Kind::kResult, std::move(value), {}, {}}; }
+  static CallOutcome ResultJson(std::string json) {
+    return {Kind::kResult, nullptr, {}, std::move(json)};
+  }
   static CallOutcome Failure(std::string message) {
-    return {Kind::kFailure, {}, std::move(message)};
+    return {Kind::kFailure, {}, std::move(message), {}};
   }
   static CallOutcome BadArguments(std::string why) {
-    return {Kind::kBadArguments, {}, std::move(why)};
+    return {Kind::kBadArguments, {}, std::move(why), {}};
   }
 };
 
@@ -61,8 +69,26 @@ struct IsResult<std::expected<T, Error>> : std::true_type {
   using Value = T;
 };
 
-// Turns an operation's return value into a call outcome (EncodeValue of
-// base/json.h); a failed Result becomes its message text.
+// Values with a WriteJson of their own are written as text, without a tree.
+template <typename T>
+concept WritesJson = requires(JsonWriter& w, const T& value) {
+  WriteJson(w, value);
+};
+
+template <typename T>
+CallOutcome EncodeResult(const T& value) {
+  if constexpr (WritesJson<T>) {
+    std::string json;
+    JsonWriter w(json);
+    WriteJson(w, value);
+    return CallOutcome::ResultJson(std::move(json));
+  } else {
+    return CallOutcome::Result(EncodeValue(value));
+  }
+}
+
+// Turns an operation's return value into a call outcome; a failed Result
+// becomes its message text.
 template <typename R>
 CallOutcome Encode(const R& returned) {
   if constexpr (IsResult<R>::value) {
@@ -70,10 +96,10 @@ CallOutcome Encode(const R& returned) {
     if constexpr (std::is_void_v<typename IsResult<R>::Value>) {
       return CallOutcome::Result(nullptr);
     } else {
-      return CallOutcome::Result(EncodeValue(*returned));
+      return EncodeResult(*returned);
     }
   } else {
-    return CallOutcome::Result(EncodeValue(returned));
+    return EncodeResult(returned);
   }
 }
 
@@ -130,8 +156,12 @@ class Dispatcher {
   // at the closed gate; true when they do.
   bool AwaitWaitingCalls(size_t count, std::chrono::milliseconds timeout);
 
-  // Runs operation `name` with `argsJson`, a JSON array ("" counts as []).
+  // Runs operation `name` with `argsJson`, a JSON array ("" counts as []);
+  // the result is always in `result`.
   CallOutcome Call(std::string_view name, std::string_view argsJson);
+  // The same, leaving a result written as text in `resultJson`: for the
+  // shells, which pass it on through AnswerJson.
+  CallOutcome CallForAnswer(std::string_view name, std::string_view argsJson);
 
   // The registered names, sorted.
   std::vector<std::string> Names() const;
@@ -145,5 +175,9 @@ class Dispatcher {
   bool open_ GUARDED_BY(gateMu_) = false;
   size_t waiting_ GUARDED_BY(gateMu_) = 0;  // calls waiting at the closed gate
 };
+
+// The page's answer to a call that ran (a result or a failure):
+// {"result":...} or {"error":"..."}, compact.
+std::string AnswerJson(const CallOutcome& outcome);
 
 }  // namespace pickwell

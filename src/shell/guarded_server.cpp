@@ -2,14 +2,20 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "base/thread_annotations.h"
@@ -115,41 +121,56 @@ class GuardedStream : public httplib::Stream {
     }
   }
 
-  bool is_readable() const override { return WaitFor(POLLIN, readDeadline_); }
+  bool is_readable() const override { return HasBuffered() || WaitFor(POLLIN, readDeadline_); }
   bool is_writable() const override {
     return WaitFor(POLLOUT, SteadyClock::now() + GuardedServer::kWriteTimeout);
   }
 
+  // httplib reads request and header lines a byte at a time: bytes come from
+  // a buffer filled by one recv, not one poll and recv each.
   ssize_t read(char* data, size_t size) override {
-    for (;;) {
-      if (!WaitFor(POLLIN, readDeadline_)) break;
-      ssize_t n = ::recv(sock_, data, size, MSG_DONTWAIT);
-      if (n >= 0) return n;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    // What the client may be waiting for (a 100 Continue) goes out first.
+    if (!Flush()) {
+      readFailed_ = true;
+      return -1;
     }
-    readFailed_ = true;
-    return -1;
+    if (readPos_ == readEnd_) {
+      // A large read (a body) goes straight into the caller's memory.
+      bool direct = size >= sizeof readBuffer_;
+      ssize_t n = Receive(direct ? data : readBuffer_, direct ? size : sizeof readBuffer_);
+      if (n <= 0 || direct) return n;
+      readPos_ = 0;
+      readEnd_ = static_cast<size_t>(n);
+    }
+    size_t take = std::min(size, readEnd_ - readPos_);
+    std::memcpy(data, readBuffer_ + readPos_, take);
+    readPos_ += take;
+    return static_cast<ssize_t>(take);
   }
+
+  // Bytes of the client already read from the socket and not yet taken.
+  bool HasBuffered() const { return readPos_ < readEnd_; }
 
   // A read ended at the deadline, at stop or in an error: whatever comes
   // next on the connection cannot be trusted to start a request.
   bool readFailed() const { return readFailed_; }
 
+  // Answers are gathered and sent whole by Flush: with no-delay on, a header
+  // block sent apart from its body would go out as a packet of its own. A
+  // large body goes out at once together with what is gathered (one
+  // sendmsg), rather than being copied first.
   ssize_t write(const char* data, size_t size) override {
-    auto deadline = SteadyClock::now() + GuardedServer::kWriteTimeout;
-    size_t sent = 0;
-    while (sent < size) {
-      ssize_t n = ::send(sock_, data + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n >= 0) {
-        sent += static_cast<size_t>(n);
-        continue;
-      }
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-      if (!WaitFor(POLLOUT, deadline)) return -1;
+    if (writeFailed_) return -1;
+    if (size < kKeptBufferBytes) {
+      pending_.append(data, size);
+      return static_cast<ssize_t>(size);
     }
-    return static_cast<ssize_t>(size);
+    return Send(data, size) ? static_cast<ssize_t>(size) : -1;
   }
+
+  // Sends what was written since the last flush; false when it could not
+  // all be sent within the write timeout.
+  bool Flush() { return Send(nullptr, 0); }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     ip = SocketEnd(sock_, ::getpeername, port);
@@ -160,10 +181,59 @@ class GuardedStream : public httplib::Stream {
   int socket() const override { return sock_; }
 
  private:
+  // One recv from the socket, waiting until the read deadline; -1 (and the
+  // stream marked as failed) on timeout, stop or error.
+  ssize_t Receive(char* data, size_t size) {
+    for (;;) {
+      if (!WaitFor(POLLIN, readDeadline_)) break;
+      ssize_t n = ::recv(sock_, data, size, MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    }
+    readFailed_ = true;
+    return -1;
+  }
+
+  // Pieces this large are sent, not gathered.
+  static constexpr size_t kKeptBufferBytes = 64 * 1024;
+
+  // Sends the gathered pieces, then `size` bytes of `data`, as one stream of
+  // sendmsg calls; false (for good) when that fails or times out.
+  bool Send(const char* data, size_t size) {
+    auto deadline = SteadyClock::now() + GuardedServer::kWriteTimeout;
+    iovec parts[2] = {{pending_.data(), pending_.size()}, {const_cast<char*>(data), size}};
+    size_t first = 0;
+    while (!writeFailed_ && (parts[0].iov_len > 0 || parts[1].iov_len > 0)) {
+      if (parts[0].iov_len == 0) first = 1;
+      msghdr message{};
+      message.msg_iov = parts + first;
+      message.msg_iovlen = 2 - first;
+      ssize_t n = ::sendmsg(sock_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) {
+        for (iovec& part : parts) {
+          size_t taken = std::min(part.iov_len, static_cast<size_t>(n));
+          part.iov_base = static_cast<char*>(part.iov_base) + taken;
+          part.iov_len -= taken;
+          n -= static_cast<ssize_t>(taken);
+        }
+      } else if (errno != EINTR &&
+                 ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(POLLOUT, deadline))) {
+        writeFailed_ = true;
+      }
+    }
+    pending_.clear();
+    return !writeFailed_;
+  }
+
   const int sock_;
   const int stopFd_;
   SteadyClock::time_point readDeadline_;
   bool readFailed_ = false;
+  bool writeFailed_ = false;
+  std::string pending_;  // written, not yet sent
+  char readBuffer_[4096];
+  size_t readPos_ = 0;  // readBuffer_[readPos_, readEnd_) is read and not yet taken
+  size_t readEnd_ = 0;
 };
 
 }  // namespace
@@ -190,6 +260,11 @@ void GuardedServer::CloseConnectionAfterAnswer() {
 }
 
 bool GuardedServer::process_and_close_socket(int sock) {
+  // Each answer goes out in one write (GuardedStream::Flush), so nothing is
+  // gained by holding back small packets, and waiting for the client's
+  // delayed acknowledgement would cost every call tens of milliseconds.
+  int one = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   GuardedStream stream(sock, stopFd_);
   bool closeAfter = false;
   closeAfterAnswer = &closeAfter;
@@ -197,12 +272,12 @@ bool GuardedServer::process_and_close_socket(int sock) {
   // later ones within the keep-alive time of the previous answer.
   auto waitUntil = SteadyClock::now() + kRequestDeadline;
   for (size_t served = 0; served < kMaxRequestsPerConnection; ++served) {
-    if (!stream.WaitFor(POLLIN, waitUntil)) break;
+    if (!stream.HasBuffered() && !stream.WaitFor(POLLIN, waitUntil)) break;
     stream.SetReadDeadline(served == 0 ? waitUntil : SteadyClock::now() + kRequestDeadline);
     bool last = served + 1 == kMaxRequestsPerConnection;
     bool closedByClient = false;
-    if (!process_request(stream, last, closedByClient, nullptr) || closedByClient || closeAfter ||
-        stream.readFailed()) {
+    bool answered = process_request(stream, last, closedByClient, nullptr);
+    if (!stream.Flush() || !answered || closedByClient || closeAfter || stream.readFailed()) {
       break;
     }
     waitUntil = SteadyClock::now() + kKeepAlive;

@@ -8,6 +8,11 @@
 //    once, so slow clients and slow operations never hold up the others.
 //  - Stop() wakes every wait at once: no client can delay the end beyond the
 //    handlers still running.
+//  - Sockets run with TCP no-delay and each answer goes out in one write, so
+//    a call costs no waiting on the client's delayed acknowledgement.
+//  - Nothing polls: an idle connection's thread sleeps in poll() on its
+//    socket and the stop eventfd with the keep-alive deadline as the only
+//    timeout, and the accept loop blocks in accept().
 //
 // httplib parses the requests; only the socket I/O and the threads are ours
 // (a Stream over the socket and the per-connection loop).

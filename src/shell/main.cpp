@@ -1,7 +1,10 @@
 // Entry of the pickwell executable: reads the command line, builds Desktop
 // and runs it in the window or in browser mode.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,38 @@
 #include "shell/window.h"
 
 using namespace pickwell;
+
+namespace {
+
+// The folder of the running executable; empty when unknown.
+std::string ExecutableDir() {
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? "" : exe.parent_path().string();
+}
+
+// Loads the window module (beside the executable in the build tree, in its
+// installed folder otherwise) and runs the window.
+int OpenWindow(int argc, char** argv, const WindowOptions& options) {
+  std::string dir = ExecutableDir();
+  void* module = nullptr;
+  std::string why;
+  for (std::string path : {dir + "/" + kWindowModuleFile,
+                           dir + "/" PICKWELL_WINDOW_MODULE_FROM_BIN "/" + kWindowModuleFile}) {
+    module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module != nullptr) break;
+    if (why.empty() || std::filesystem::exists(path)) why = dlerror();
+  }
+  auto entry = module ? reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry)) : nullptr;
+  if (entry == nullptr) {
+    std::fprintf(stderr, "pickwell: cannot load the window: %s\n",
+                 module ? dlerror() : why.c_str());
+    return 1;
+  }
+  return entry(argc, argv, &options);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   auto options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -63,5 +98,5 @@ int main(int argc, char** argv) {
   WindowOptions window;
   window.configDir = options->configDir;
   window.traceBridge = options->traceBridge;
-  return RunWindow(argc, argv, window);
+  return OpenWindow(argc, argv, window);
 }

@@ -1,10 +1,12 @@
 #include "shell/spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +83,29 @@ Result<pid_t> Spawn(const std::vector<std::string>& argv, std::string_view input
   return pid;
 }
 
+// Sleeps until child `pid` has ended (true; it is left to be reaped) or
+// `timeout` has passed (false): one poll() on a descriptor of the process,
+// so the wait costs no wake-ups. Kernels without process descriptors (before
+// Linux 5.3) wait without the limit.
+bool ExitsWithin(pid_t pid, std::chrono::milliseconds timeout) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return true;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool ended = false;
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{fd, POLLIN, 0};
+    int ready = poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    ended = ready != 0;  // ended, or the wait failed and waitpid will tell
+    break;
+  }
+  close(fd);
+  return ended;
+}
+
 }  // namespace
 
 std::string FindProgram(const std::string& program) {
@@ -104,22 +129,19 @@ Result<int> RunProgram(const std::vector<std::string>& argv, int timeoutSeconds,
                        std::string_view input) {
   auto pid = Spawn(argv, input);
   if (!pid) return Fail(pid.error());
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  for (;;) {
+  if (!ExitsWithin(*pid, std::chrono::seconds(timeoutSeconds))) {
+    kill(*pid, SIGKILL);
     int status = 0;
-    pid_t done = waitpid(*pid, &status, WNOHANG);
-    if (done == *pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return Fail(Errorf("%s ended by a signal", argv[0]));
-    }
-    if (done < 0) return Fail(Errorf("waiting for %s: %s", argv[0], std::strerror(errno)));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(*pid, SIGKILL);
-      waitpid(*pid, &status, 0);
-      return Fail(Errorf("%s did not finish within %d s", argv[0], timeoutSeconds));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitpid(*pid, &status, 0);
+    return Fail(Errorf("%s did not finish within %d s", argv[0], timeoutSeconds));
   }
+  int status = 0;
+  pid_t done;
+  while ((done = waitpid(*pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (done < 0) return Fail(Errorf("waiting for %s: %s", argv[0], std::strerror(errno)));
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return Fail(Errorf("%s ended by a signal", argv[0]));
 }
 
 Result<void> StartProgram(const std::vector<std::string>& argv) {

@@ -358,11 +358,7 @@ class WindowApp : public wxApp {
     if (!calls_.Begin()) return;
     std::thread([this, callId = id->get<long long>(), name = method->get<std::string>(),
                  argsJson = args ? args->dump() : std::string("[]")] {
-      CallOutcome outcome = dispatcher_.Call(name, argsJson);
-      OrderedJson answer = outcome.kind == CallOutcome::Kind::kResult
-                               ? OrderedJson{{"result", std::move(outcome.result)}}
-                               : OrderedJson{{"error", outcome.text}};
-      std::string answerJson = DumpJson(answer);
+      std::string answerJson = AnswerJson(dispatcher_.CallForAnswer(name, argsJson));
       std::string script =
           "window.__pickwellAnswer(" + std::to_string(callId) + ", " + answerJson + ");";
       CallAfter([this, script, trace = "bridge " + name + " " + answerJson] {
@@ -431,3 +427,7 @@ int RunWindow(int argc, char** argv, const WindowOptions& options) {
 }
 
 }  // namespace pickwell
+
+extern "C" int pickwell_run_window(int argc, char** argv, const pickwell::WindowOptions* options) {
+  return pickwell::RunWindow(argc, argv, *options);
+}

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -134,6 +135,43 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
         ms(openedAt));
     std::printf("[ figures  ] available answer → Bark request: %.1f ms\n", ms(barkAt));
   }
+  EXPECT_EQ(served.Stop(), 0);
+}
+
+// The push to the phone does not wait for the desktop notification: with a
+// notify-send that takes 2 s, the Bark request arrives while it still runs.
+TEST(MonitorEndToEnd, BarkPushDoesNotWaitForTheNotifier) {
+  FakeServer apple, bark;
+  apple.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=1; Path=/"}}});
+  apple.On("/shop/retail/pickup-message",
+           FakeResponse{.body = PickupAnswer("R320", "available")});
+  bark.On("/push/KEY", FakeResponse{});
+
+  testing::TempDir dir;
+  std::string tools = dir.Sub("tools");
+  std::string notified = dir.Sub("notified");
+  dir.Write("tools/notify-send", "#!/bin/sh\n/bin/sleep 2\n: > '" + notified + "'\n");
+  std::filesystem::permissions(tools + "/notify-send", std::filesystem::perms::owner_all);
+  std::string endpoints =
+      dir.Write("endpoints.json",
+                DumpJson(OrderedJson{{"appleStoreCN", apple.BaseURL()},
+                                     {"appleStoreGlobal", apple.BaseURL()},
+                                     {"statistics", apple.BaseURL()},
+                                     {"caFile", testing::SharedTestCertificates().caFile}}));
+  ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints}, {}, {{"PATH", tools}});
+  testing::BridgeClient bridge(served);
+  bridge.Call("SaveBark", DumpJson(OrderedJson::array({bark.BaseURL() + "/push/KEY"})));
+  EXPECT_EQ(bridge.Call("AddTargetsByPartNumber", R"(["cn", ["R320"], "MT001CH/A"])"), 1);
+  EXPECT_EQ(bridge.Call("Start"), nullptr);
+
+  ASSERT_TRUE(bark.WaitForRequests(1));
+  EXPECT_FALSE(std::filesystem::exists(notified)) << "the push waited for notify-send";
+  // The stand-in did run (otherwise the order above proves nothing).
+  auto until = std::chrono::steady_clock::now() + 20s;
+  while (!std::filesystem::exists(notified) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(std::filesystem::exists(notified)) << served.Stderr();
   EXPECT_EQ(served.Stop(), 0);
 }
 

@@ -113,10 +113,10 @@ ProgramRun RunProgramToEnd(const std::string& binary, const std::vector<std::str
 }
 
 ServedProgram::ServedProgram(const std::string& binary, const std::vector<std::string>& args,
-                             const std::regex& expectedLine) {
+                             const std::regex& expectedLine, const EnvChanges& env) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_ = Start(binary, args, {}, dir_, pipeFds[1]);
+  pid_ = Start(binary, args, env, dir_, pipeFds[1]);
   close(pipeFds[1]);
 
   // The first line of standard output says the program is ready; wait for it generously.
@@ -155,7 +155,8 @@ int ServedProgram::Stop(int signal) {
 }
 
 ServedPickwell::ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs,
-                               const std::function<void(const std::string&)>& arrange)
+                               const std::function<void(const std::string&)>& arrange,
+                               const EnvChanges& env)
     : program_(
           binary,
           [&] {
@@ -164,7 +165,7 @@ ServedPickwell::ServedPickwell(const std::string& binary, const std::vector<std:
             args.insert(args.end(), extraArgs.begin(), extraArgs.end());
             return args;
           }(),
-          std::regex(R"(^(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))\n$)")) {
+          std::regex(R"(^(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))\n$)"), env) {
   url_ = program_.line()[1];
   port_ = std::stoi(program_.line()[2]);
   token_ = program_.line()[3];

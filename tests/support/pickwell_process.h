@@ -42,7 +42,7 @@ class ServedProgram {
   // Starts `binary` with `args` and waits for its first line; throws when the
   // line does not come or does not match `expectedLine`.
   ServedProgram(const std::string& binary, const std::vector<std::string>& args,
-                const std::regex& expectedLine);
+                const std::regex& expectedLine, const EnvChanges& env = {});
   ~ServedProgram();
   ServedProgram(const ServedProgram&) = delete;
   ServedProgram& operator=(const ServedProgram&) = delete;
@@ -67,7 +67,8 @@ class ServedPickwell {
  public:
   // `arrange` runs on the configuration folder before the program starts.
   ServedPickwell(const std::string& binary, const std::vector<std::string>& extraArgs = {},
-                 const std::function<void(const std::string& configDir)>& arrange = {});
+                 const std::function<void(const std::string& configDir)>& arrange = {},
+                 const EnvChanges& env = {});
   ServedPickwell(const ServedPickwell&) = delete;
   ServedPickwell& operator=(const ServedPickwell&) = delete;
 
