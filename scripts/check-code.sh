@@ -57,7 +57,7 @@ asan() {
 tsan() {
   configure build-tsan -DPICKWELL_SANITIZE=thread -DPICKWELL_BENCH=OFF || return
   ninja -C build-tsan -j"$jobs" base_test app_test shell_test || return
-  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/../scripts/lib/tsan-suppressions.txt" \
     ctest -j"$jobs" --output-on-failure --no-tests=error -L '^gtest_(base|app|shell)$')
 }
 

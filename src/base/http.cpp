@@ -129,8 +129,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // every TLS context, instead of being read again for each connection.
 Result<X509_STORE*> Authorities(const std::string& extraFile) {
   static Mutex mu;
-  static std::map<std::string, X509_STORE*, std::less<>>
-      loaded;  // never freed: lives as long as the process
+  // Never freed, and never destroyed at exit either: connections still open
+  // then keep using the stores (and leak checkers see them reachable).
+  static auto& loaded = *new std::map<std::string, X509_STORE*, std::less<>>;
   MutexLock lock(mu);
   if (auto found = loaded.find(extraFile); found != loaded.end()) return found->second;
 
