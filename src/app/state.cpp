@@ -30,91 +30,51 @@ Target NewTarget(std::string id, const Area& area, const Store& store, const Pro
   return target;
 }
 
-OrderedJson ToJson(const Target& target) {
-  return OrderedJson{{"id", target.id},
-                     {"area", ToJson(target.area)},
-                     {"store", ToJson(target.store)},
-                     {"product", ToJson(target.product)},
-                     {"status", target.status},
-                     {"checkedAt", target.checkedAt},
-                     {"detail", target.detail}};
-}
+namespace {
+
+constexpr FieldTable kTargetFields("Target", Field("id", &Target::id), Field("area", &Target::area),
+                                   Field("store", &Target::store),
+                                   Field("product", &Target::product),
+                                   Field("status", &Target::status),
+                                   Field("checkedAt", &Target::checkedAt),
+                                   Field("detail", &Target::detail));
+
+constexpr FieldTable kEntryFields("Entry", Field("time", &Entry::time),
+                                  Field("message", &Entry::message));
+
+constexpr FieldTable kStateFields("State", Field("items", &State::items),
+                                  Field("running", &State::running), Field("phase", &State::phase),
+                                  Field("nextAt", &State::nextAt),
+                                  Field("barkConfigured", &State::barkConfigured),
+                                  Field("logs", &State::logs), Field("alert", &State::alert));
+
+}  // namespace
 
 Result<void> FromJson(const Json& value, Target& out) {
-  return FieldReader(value, "Target")
-      .Field("id", out.id)
-      .Field("area", out.area)
-      .Field("store", out.store)
-      .Field("product", out.product)
-      .Field("status", out.status)
-      .Field("checkedAt", out.checkedAt)
-      .Field("detail", out.detail)
-      .Finish();
+  return ReadFields(value, kTargetFields, out);
 }
 
+OrderedJson ToJson(const Target& target) {
+  return WriteFields(kTargetFields, target);
+}
 OrderedJson ToJson(const Entry& entry) {
-  return OrderedJson{{"time", entry.time}, {"message", entry.message}};
+  return WriteFields(kEntryFields, entry);
 }
-
 OrderedJson ToJson(const State& state) {
-  return OrderedJson{{"items", ToJsonArray(state.items)},
-                     {"running", state.running},
-                     {"phase", state.phase},
-                     {"nextAt", state.nextAt},
-                     {"barkConfigured", state.barkConfigured},
-                     {"logs", ToJsonArray(state.logs)},
-                     {"alert", state.alert ? ToJson(*state.alert) : OrderedJson(nullptr)}};
+  return WriteFields(kStateFields, state);
 }
 
 void WriteJson(JsonWriter& w, const Target& target) {
-  w.BeginObject();
-  w.Member("id", target.id);
-  w.Key("area");
-  WriteJson(w, target.area);
-  w.Key("store");
-  WriteJson(w, target.store);
-  w.Key("product");
-  WriteJson(w, target.product);
-  w.Member("status", target.status);
-  w.Member("checkedAt", target.checkedAt);
-  w.Member("detail", target.detail);
-  w.EndObject();
+  WriteFields(w, kTargetFields, target);
 }
-
 void WriteJson(JsonWriter& w, const Entry& entry) {
-  w.BeginObject();
-  w.Member("time", entry.time);
-  w.Member("message", entry.message);
-  w.EndObject();
+  WriteFields(w, kEntryFields, entry);
 }
-
 void WriteJson(JsonWriter& w, const State& state) {
   // A target takes about 400 bytes and a log line about 100: growing the
   // text step by step would copy it several times over.
   w.Reserve(512 * state.items.size() + 128 * state.logs.size() + 1024);
-  w.BeginObject();
-  w.Key("items");
-  w.BeginArray();
-  for (const Target& target : state.items) WriteJson(w, target);
-  w.EndArray();
-  w.Key("running");
-  w.Bool(state.running);
-  w.Member("phase", state.phase);
-  w.Key("nextAt");
-  w.Integer(state.nextAt);
-  w.Key("barkConfigured");
-  w.Bool(state.barkConfigured);
-  w.Key("logs");
-  w.BeginArray();
-  for (const Entry& entry : state.logs) WriteJson(w, entry);
-  w.EndArray();
-  w.Key("alert");
-  if (state.alert) {
-    WriteJson(w, *state.alert);
-  } else {
-    w.Null();
-  }
-  w.EndObject();
+  WriteFields(w, kStateFields, state);
 }
 
 }  // namespace pickwell

@@ -8,8 +8,9 @@
 // Records take part by providing, in their own namespace:
 //   Result<void> FromJson(const Json& value, Record& out);
 //   OrderedJson ToJson(const Record& record);   // keys in declared order
-// A record read and written alike lists its fields once, in a FieldTable that
-// drives both (ReadFields, WriteFields), so reader and writer cannot drift.
+//   void WriteJson(JsonWriter& w, const Record& record);  // same text, no tree
+// A record lists its fields once, in a FieldTable that drives reading and
+// both writers (ReadFields, WriteFields), so they cannot drift apart.
 // The decoders read Json, or JsonView (base/json_view.h) for large documents
 // read in place.
 //
@@ -28,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/json_writer.h"
 
 namespace pickwell {
 
@@ -183,13 +185,20 @@ Result<void> ReadFields(const V& value, const FieldTable<Record, T...>& table, R
   return reader.Finish();
 }
 
-// The JSON form of a plain value, JSON as it is, a list, a map (keys in
-// ascending order) or a record (its ToJson).
+template <typename T>
+inline constexpr bool kIsOptional = false;
+template <typename T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+// The JSON form of a plain value, JSON as it is, an optional (null when
+// empty), a list, a map (keys in ascending order) or a record (its ToJson).
 template <typename T>
 OrderedJson EncodeValue(const T& value) {
   if constexpr (std::is_same_v<T, std::string> || std::is_arithmetic_v<T> ||
                 std::is_same_v<T, OrderedJson>) {
     return value;
+  } else if constexpr (kIsOptional<T>) {
+    return value ? EncodeValue(*value) : OrderedJson(nullptr);
   } else if constexpr (requires {
                          typename T::value_type;
                          value.begin()->second;
@@ -216,6 +225,52 @@ OrderedJson WriteFields(const FieldTable<Record, T...>& table, const Record& rec
       },
       table.fields);
   return object;
+}
+
+// Writes a value the way EncodeValue then DumpJson would, without the tree:
+// records through their own WriteJson.
+template <typename T>
+void WriteValue(JsonWriter& w, const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    w.String(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    w.Bool(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    w.Integer(value);
+  } else if constexpr (kIsOptional<T>) {
+    if (value) {
+      WriteValue(w, *value);
+    } else {
+      w.Null();
+    }
+  } else if constexpr (requires {
+                         typename T::value_type;
+                         value.begin()->second;
+                       }) {
+    w.BeginObject();
+    for (const auto& [key, item] : value) {
+      w.Key(key);
+      WriteValue(w, item);
+    }
+    w.EndObject();
+  } else if constexpr (requires { value.begin(); }) {
+    w.BeginArray();
+    for (const auto& item : value) WriteValue(w, item);
+    w.EndArray();
+  } else {
+    WriteJson(w, value);
+  }
+}
+
+// Writes the table's fields of `record` as one JSON object, in table order:
+// the same text as DumpJson(WriteFields(table, record)).
+template <typename Record, typename... T>
+void WriteFields(JsonWriter& w, const FieldTable<Record, T...>& table, const Record& record) {
+  w.BeginObject();
+  std::apply(
+      [&](const auto&... field) { ((w.Key(field.key), WriteValue(w, record.*field.member)), ...); },
+      table.fields);
+  w.EndObject();
 }
 
 // Parses `text` and decodes it into a T (a record, list or map).

@@ -52,30 +52,13 @@ OrderedJson ToJson(const ProductInfo& info) {
 }
 
 void WriteJson(JsonWriter& w, const Area& area) {
-  w.BeginObject();
-  w.Member("Title", area.Title);
-  w.Member("Locale", area.Locale);
-  w.Member("ShortCode", area.ShortCode);
-  w.EndObject();
+  WriteFields(w, kAreaFields, area);
 }
-
 void WriteJson(JsonWriter& w, const Store& store) {
-  w.BeginObject();
-  w.Member("StoreNumber", store.StoreNumber);
-  w.Member("CityStoreName", store.CityStoreName);
-  w.Member("Province", store.Province);
-  w.Member("City", store.City);
-  w.Member("District", store.District);
-  w.EndObject();
+  WriteFields(w, kStoreFields, store);
 }
-
 void WriteJson(JsonWriter& w, const Product& product) {
-  w.BeginObject();
-  w.Member("Title", product.Title);
-  w.Member("Type", product.Type);
-  w.Member("Code", product.Code);
-  w.Member("PurchasePath", product.PurchasePath);
-  w.EndObject();
+  WriteFields(w, kProductFields, product);
 }
 
 }  // namespace pickwell
