@@ -1,7 +1,9 @@
 // The state snapshot the page polls every 800 ms, for growing target lists
 // with a full log: GetState alone (its lock is held for exactly this copy),
 // GetState plus the JSON text the page receives as the shells write it, and
-// the same text through a JSON tree (the form it replaced).
+// the same text through a JSON tree (the form it replaced), and the page's own
+// call, which writes again only what changed since the previous call: nothing,
+// or a new log line as in a round.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -102,6 +104,19 @@ void BM_GetStateAndJsonTree(benchmark::State& bench) {
   bench.counters["json_bytes"] = static_cast<double>(bytes);
 }
 
+void BM_PageGetState(benchmark::State& bench) {
+  Desktop& desktop = FixtureFor(static_cast<int>(bench.range(0))).desktop();
+  const bool logEachCall = bench.range(1) != 0;
+  size_t bytes = 0;
+  for (auto _ : bench) {
+    if (logEachCall) DesktopTestPeer::AddLog(desktop, "第 1 轮查询完成，30 秒后继续");
+    JsonText json = desktop.GetStateJson();
+    bytes = json.text.size();
+    benchmark::DoNotOptimize(json);
+  }
+  bench.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_GetState)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetStateAndJson)
     ->Arg(10)
@@ -110,6 +125,10 @@ BENCHMARK(BM_GetStateAndJson)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetStateAndJsonTree)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageGetState)
+    ->ArgNames({"targets", "log_each_call"})
+    ->ArgsProduct({{10, 1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pickwell

@@ -7,9 +7,10 @@
 // number and the upload marker, and is held only for short in-memory work and
 // the settings write, never across a request or a wait. `catalogMu` guards the
 // catalogue cache; the two locks are never held together (take the catalogue
-// first, release it, then take `mu`). `ctx` and `settingsPath` are written
-// once by startup(), before any page call is let through, and read without a
-// lock afterwards.
+// first, release it, then take `mu`). `stateTextMu` guards the page's state
+// text and is taken before `mu`, which is then held only to take the changes. `ctx` and
+// `settingsPath` are written once by startup(), before any page call is let through, and read
+// without a lock afterwards.
 #pragma once
 
 #include <chrono>
@@ -114,6 +115,9 @@ class Desktop {
   // A deep copy of the state: shares nothing with the live state. Holds `mu`
   // only for the copy; callers encode it after the lock is released.
   State GetState() EXCLUDES(mu);
+  // The page's "GetState": WriteJson of GetState(), writing only the targets
+  // that changed since the previous call; `mu` is held only to take them.
+  JsonText GetStateJson() EXCLUDES(mu, stateTextMu);
   // Adds one target per store for the part number in the area; answers how
   // many were new. All or nothing: a failure adds none.
   Result<int> AddTargets(const std::string& areaCode, const std::vector<std::string>& storeNumbers,
@@ -239,6 +243,9 @@ class Desktop {
   Clock& clock_;
   const Endpoints endpoints_;
   const std::unique_ptr<PickupQuery> pickup_;
+
+  Mutex stateTextMu ACQUIRED_BEFORE(mu);
+  StateText stateText GUARDED_BY(stateTextMu);
 
   Mutex mu;
   // The application context from startup(): parent of every monitoring context.

@@ -77,4 +77,40 @@ void WriteJson(JsonWriter& w, const State& state) {
   WriteFields(w, kStateFields, state);
 }
 
+void StateText::Update(const State& state) {
+  items_.resize(state.items.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].json.empty() || !(items_[i].target == state.items[i])) {
+      items_[i].target = state.items[i];
+      items_[i].json.clear();
+    }
+  }
+  rest_.running = state.running;
+  rest_.phase = state.phase;
+  rest_.nextAt = state.nextAt;
+  rest_.barkConfigured = state.barkConfigured;
+  rest_.logs = state.logs;
+  rest_.alert = state.alert;
+}
+
+std::string StateText::Text() {
+  size_t itemBytes = 0;
+  for (Item& item : items_) {
+    if (item.json.empty()) {
+      JsonWriter itemWriter(item.json);
+      WriteJson(itemWriter, item.target);
+    }
+    itemBytes += item.json.size() + 1;
+  }
+  std::string text;
+  JsonWriter w(text);
+  w.Reserve(itemBytes + 128 * rest_.logs.size() + 1024);
+  WriteFields(w, kStateFields, rest_, "items", [&](JsonWriter& items) {
+    items.BeginArray();
+    for (const Item& item : items_) items.Raw(item.json);
+    items.EndArray();
+  });
+  return text;
+}
+
 }  // namespace pickwell

@@ -44,6 +44,7 @@ struct Target {
   std::string status;
   std::string checkedAt;  // RFC 3339 with local offset; empty until checked
   std::string detail;
+  bool operator==(const Target&) const = default;
 };
 
 // One log line.
@@ -91,5 +92,26 @@ OrderedJson ToJson(const State& state);
 void WriteJson(JsonWriter& w, const Target& target);
 void WriteJson(JsonWriter& w, const Entry& entry);
 void WriteJson(JsonWriter& w, const State& state);
+
+// The state's JSON text, kept from one call to the next so that a call writes
+// only the targets that changed since the previous one: the page asks every
+// 800 ms, and between two asks at most the stores just queried have changed.
+//
+// Thread safety: none; the owner serialises calls.
+class StateText {
+ public:
+  // Takes `state`, copying only the targets that differ from the last call's.
+  void Update(const State& state);
+  // WriteJson of the state last given to Update, byte for byte.
+  std::string Text();
+
+ private:
+  struct Item {
+    Target target;
+    std::string json;  // empty until written
+  };
+  std::vector<Item> items_;
+  State rest_;  // the state's other members; its items stay empty
+};
 
 }  // namespace pickwell

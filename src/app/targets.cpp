@@ -40,6 +40,15 @@ State Desktop::GetState() {
   return state;
 }
 
+JsonText Desktop::GetStateJson() {
+  MutexLock textLock(stateTextMu);
+  {
+    MutexLock lock(mu);
+    stateText.Update(state);
+  }
+  return JsonText{stateText.Text()};
+}
+
 Result<int> Desktop::AddTargets(const std::string& areaCode,
                                 const std::vector<std::string>& storeNumbers,
                                 const std::string& partNumber) {

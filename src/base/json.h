@@ -262,15 +262,27 @@ void WriteValue(JsonWriter& w, const T& value) {
   }
 }
 
+// Writes the table's fields of `record` as one JSON object, in table order,
+// except that the member named `key` is written by `writeMember(w)` instead.
+template <typename Record, typename... T, typename WriteMember>
+void WriteFields(JsonWriter& w, const FieldTable<Record, T...>& table, const Record& record,
+                 std::string_view key, WriteMember writeMember) {
+  w.BeginObject();
+  std::apply(
+      [&](const auto&... field) {
+        ((w.Key(field.key),
+          field.key == key ? writeMember(w) : WriteValue(w, record.*field.member)),
+         ...);
+      },
+      table.fields);
+  w.EndObject();
+}
+
 // Writes the table's fields of `record` as one JSON object, in table order:
 // the same text as DumpJson(WriteFields(table, record)).
 template <typename Record, typename... T>
 void WriteFields(JsonWriter& w, const FieldTable<Record, T...>& table, const Record& record) {
-  w.BeginObject();
-  std::apply(
-      [&](const auto&... field) { ((w.Key(field.key), WriteValue(w, record.*field.member)), ...); },
-      table.fields);
-  w.EndObject();
+  WriteFields(w, table, record, std::string_view(), [](JsonWriter&) {});
 }
 
 // Parses `text` and decodes it into a T (a record, list or map).

@@ -63,6 +63,12 @@ class JsonWriter {
     out_ += "null";
   }
 
+  // A value already written as JSON (by another JsonWriter).
+  void Raw(std::string_view json) {
+    Separate();
+    out_ += json;
+  }
+
   // Room for `bytes` more, when the caller can tell the size beforehand.
   void Reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
 
@@ -96,5 +102,13 @@ class JsonWriter {
   bool needComma_ = false;  // a value was written in the current container
   bool afterKey_ = false;   // the next value belongs to the key just written
 };
+
+// A value's JSON text, written once and passed on as it is.
+struct JsonText {
+  std::string text;
+};
+inline void WriteJson(JsonWriter& w, const JsonText& json) {
+  w.Raw(json.text);
+}
 
 }  // namespace pickwell

@@ -3,7 +3,7 @@
 namespace pickwell {
 
 void RegisterDesktopOperations(Dispatcher& d, Desktop& desktop) {
-  d.Bind("GetState", desktop, &Desktop::GetState);
+  d.Bind("GetState", desktop, &Desktop::GetStateJson);
   d.Bind("AddTargets", desktop, &Desktop::AddTargets);
   d.Bind("AddTargetsByPartNumber", desktop, &Desktop::AddTargetsByPartNumber);
   d.Bind("RemoveTarget", desktop, &Desktop::RemoveTarget);

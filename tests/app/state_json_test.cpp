@@ -17,9 +17,15 @@ Target TargetWith(std::string text) {
   return t;
 }
 
-TEST(StateJsonTest, WriterMatchesTreeForm) {
+// States with every member set, and with none.
+struct SampleStates {
   State empty;
   State full;
+  State logsOnly;
+  SampleStates();
+};
+
+SampleStates::SampleStates() {
   full.running = true;
   full.phase = phase::kPartlyCooling;
   full.nextAt = 1789000000123;
@@ -29,15 +35,42 @@ TEST(StateJsonTest, WriterMatchesTreeForm) {
   full.items[1].product = PartNumberProduct("MT009CH/A");
   full.logs = {Entry{"08:00:01", "第 1 轮查询完成"}, Entry{"08:00:02", "</script>&\u2028"}};
   full.alert = TargetWith("有货 🍏");
-  State logsOnly;
   logsOnly.logs = {Entry{"", ""}};
   logsOnly.nextAt = -1;
+}
 
-  for (const State* state : {&empty, &full, &logsOnly}) {
-    std::string written;
-    JsonWriter w(written);
-    WriteJson(w, *state);
-    EXPECT_EQ(written, DumpJson(ToJson(*state)));
+std::string Written(const State& state) {
+  std::string written;
+  JsonWriter w(written);
+  WriteJson(w, state);
+  return written;
+}
+
+TEST(StateJsonTest, WriterMatchesTreeForm) {
+  SampleStates s;
+  for (const State* state : {&s.empty, &s.full, &s.logsOnly}) {
+    EXPECT_EQ(Written(*state), DumpJson(ToJson(*state)));
+  }
+}
+
+// The kept text follows every change, whatever changed between two calls.
+TEST(StateJsonTest, KeptTextFollowsEveryChange) {
+  SampleStates s;
+  State statusChanged = s.full;
+  statusChanged.items[2].status = status::kInStock;
+  statusChanged.items[2].checkedAt = "2026-09-19T08:00:09+08:00";
+  statusChanged.phase = phase::kStockFound;
+  State firstRemoved = statusChanged;
+  firstRemoved.items.erase(firstRemoved.items.begin());
+  State oneAdded = firstRemoved;
+  oneAdded.items.push_back(TargetWith("new"));
+  oneAdded.alert.reset();
+
+  StateText kept;
+  for (const State* state : {&s.full, &s.full, &statusChanged, &firstRemoved, &oneAdded, &s.empty,
+                             &s.logsOnly, &s.full}) {
+    kept.Update(*state);
+    EXPECT_EQ(kept.Text(), Written(*state));
   }
 }
 
