@@ -127,7 +127,7 @@ class InStockStore(monitor_cpu.Store):
         if url.path != "/shop/retail/pickup-message":
             return super().do_GET()
         query = urllib.parse.parse_qs(url.query)
-        store = monitor_cpu.STORES.get(query.get("location", [""])[0], query.get("store", [""])[0])
+        store = monitor_cpu.LOCATIONS.get(query.get("location", [""])[0], query.get("store", [""])[0])
         body = {"body": {"stores": [{"storeNumber": store, "partsAvailability": {
             PART: {"pickupDisplay": "available"}}}]}}
         self.answer(json.dumps(body).encode(), [("Content-Type", "application/json")])

@@ -7,11 +7,11 @@ Usage: bench/monitor_cpu.py [BUILD_DIR] [SECONDS]
 
 Starts an HTTPS stand-in for the mainland store on loopback (every store
 answers "unavailable", so monitoring never ends), runs pickwell in browser
-mode against it, adds five stores and starts monitoring. Once the first round
-is over it reads utime+stime from /proc/PID/stat:
+mode against it, adds the four built-in mainland stores and starts
+monitoring. Once the first round is over it reads utime+stime from /proc/PID/stat:
   - over 25 s of the 30 s wait between rounds (the process only waits; also
     the time on CPU of its threads from /proc/PID/task/*/schedstat), and
-  - over SECONDS of monitoring (waits and rounds, five requests 3 s apart).
+  - over SECONDS of monitoring (waits and rounds, four requests per round).
 No bridge call is made while a window is measured.
 """
 import http.server
@@ -27,9 +27,14 @@ import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# A part code in the mainland's form for the stand-in store to answer about:
+# a benchmark fixture, added by code as a person may type one, not a claim
+# about a real product.
 PART = "MPQP4CH/A"
-# Built-in mainland stores and their postal codes (the query names the code).
-STORES = {"100027": "R320", "100032": "R388", "100006": "R448", "100025": "R479", "200001": "R359"}
+# The built-in mainland stores (data/stores/store_cn.json). A store whose
+# District holds a postal code is asked by that code instead of its number.
+STORE_NUMBERS = ["R320", "R465", "R506", "R683"]
+LOCATIONS = {"200062": "R683"}
 
 
 def make_certificates(folder):
@@ -59,7 +64,7 @@ class Store(http.server.BaseHTTPRequestHandler):
             self.answer(b"ok", [("Set-Cookie", "visitor=1; Path=/")])
         elif url.path == "/shop/retail/pickup-message":
             query = urllib.parse.parse_qs(url.query)
-            store = STORES.get(query.get("location", [""])[0], query.get("store", [""])[0])
+            store = LOCATIONS.get(query.get("location", [""])[0], query.get("store", [""])[0])
             body = {"body": {"stores": [{"storeNumber": store, "partsAvailability": {
                 PART: {"pickupDisplay": "unavailable"}}}]}}
             self.answer(json.dumps(body).encode(), [("Content-Type", "application/json")])
@@ -128,7 +133,8 @@ def main():
                 with urllib.request.urlopen(request) as answer:
                     return json.load(answer)
 
-            print("AddTargets:", call("AddTargets", "cn", list(STORES.values()), PART))
+            print("AddTargetsByPartNumber:",
+                  call("AddTargetsByPartNumber", "cn", STORE_NUMBERS, PART))
             call("Start")
             while call("GetState")["result"]["phase"] != "等待下一轮":
                 time.sleep(0.2)
@@ -146,7 +152,7 @@ def main():
             busy = cpu_seconds(program.pid) - before
             state = call("GetState")["result"]
             rounds = sum(1 for e in state["logs"] if e["message"].startswith("本轮发送"))
-            print(f"monitoring 5 stores: {busy:.3f} s CPU in {window:.0f} s = "
+            print(f"monitoring {len(STORE_NUMBERS)} stores: {busy:.3f} s CPU in {window:.0f} s = "
                   f"{busy / window * 100:.3f} % of one core ({rounds} rounds so far)")
         finally:
             program.terminate()
