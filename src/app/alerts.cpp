@@ -45,13 +45,14 @@ std::string BarkPushURL(std::string address, const std::string& body, const std:
 
 }  // namespace
 
-void sendBark(const Context& ctx, const std::string& address, const std::string& body,
-              const std::string& url) {
+HttpClientOptions BarkClientOptions(Clock& clock) {
+  return {.timeout = kBarkTimeout, .clock = &clock, .followRedirects = false};
+}
+
+void sendBark(const Context& ctx, HttpClient& client, const std::string& address,
+              const std::string& body, const std::string& url) {
   std::string push = BarkPushURL(address, body, url);
   if (push.empty()) return;
-  // One client for the process: a push reuses the connection (and its TLS
-  // session) of the one before.
-  static HttpClient client({.timeout = kBarkTimeout, .followRedirects = false});
   // The answer does not matter: its body is left unread.
   (void)client.Do(
       ctx,
@@ -91,8 +92,8 @@ void Desktop::stockFound(const Context& monitorCtx, uint64_t session, const Targ
   // The push to the phone goes first and nothing local waits on another:
   // a slow notifier or browser start must not delay any of the others.
   if (!barkAddress.empty()) {
-    threads_.Spawn([ctx = backgroundCtx_, barkAddress, body = AlertText(alert), link = *bag] {
-      sendBark(ctx, barkAddress, body, link);
+    threads_.Spawn([this, ctx = backgroundCtx_, barkAddress, body = AlertText(alert), link = *bag] {
+      sendBark(ctx, barkClient_, barkAddress, body, link);
     });
   }
   threads_.Spawn([this, id = alert.id, body = AlertText(alert)] {
@@ -118,7 +119,8 @@ void Desktop::AlertShown(const std::string& id) {
   auto detectedAt = ParseRFC3339(shown.checkedAt);
   if (!detectedAt) return;  // the alert step always writes a readable time
   threads_.Spawn([this, ctx = backgroundCtx_, shown, at = *detectedAt] {
-    ReportPublicStock(ctx, shown.area.ShortCode, at, shown.store, shown.product, clock_);
+    ReportPublicStock(ctx, endpoints_, shown.area.ShortCode, at, shown.store, shown.product,
+                      clock_);
   });
 }
 

@@ -1,8 +1,8 @@
 #include "app/desktop.h"
 
-#include "base/version.h"
 #include "apple/pickup_session.h"
 #include "base/endpoints.h"
+#include "base/version.h"
 #include "shop/shop.h"
 
 namespace pickwell {
@@ -12,7 +12,8 @@ Desktop::Desktop(Shell& shell, Clock& clock, Endpoints endpoints,
     : shell_(shell),
       clock_(clock),
       endpoints_(std::move(endpoints)),
-      pickup_(pickup ? std::move(pickup) : std::make_unique<PickupClient>(clock, endpoints_)) {
+      pickup_(pickup ? std::move(pickup) : std::make_unique<PickupClient>(clock, endpoints_)),
+      barkClient_(BarkClientOptions(clock)) {
   std::tie(backgroundCtx_, endBackground_) = Context::WithCancel(Context::Background());
 }
 
@@ -55,7 +56,7 @@ Result<void> Desktop::InstallUpdate() {
 }
 
 Result<OrderedJson> Desktop::GetStockStatistics(const StatsFilters& filters) {
-  return FetchStockStatistics(ctx, filters);
+  return FetchStockStatistics(ctx, endpoints_, filters);
 }
 
 void Desktop::OpenShop() {

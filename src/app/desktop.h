@@ -31,6 +31,7 @@
 #include "base/context.h"
 #include "base/endpoints.h"
 #include "base/files.h"
+#include "base/http.h"
 #include "base/thread_annotations.h"
 #include "base/thread_group.h"
 #include "catalog/catalog.h"
@@ -243,6 +244,9 @@ class Desktop {
   Clock& clock_;
   const Endpoints endpoints_;
   const std::unique_ptr<PickupQuery> pickup_;
+  // One client for every push: a push reuses the connection (and its TLS
+  // session) of the one before.
+  HttpClient barkClient_;
 
   Mutex stateTextMu ACQUIRED_BEFORE(mu);
   StateText stateText GUARDED_BY(stateTextMu);
@@ -271,12 +275,15 @@ class Desktop {
   ThreadGroup threads_;
 };
 
-// Sends one Bark push to `address` (https only) with the title "有货提醒",
-// `body` and the link `url`, replacing those query parameters and keeping the
-// others. Waits at most 8 s, follows no redirect, reads nothing back and
-// reports nothing.
-void sendBark(const Context& ctx, const std::string& address, const std::string& body,
-              const std::string& url);
+// The Bark client's options: at most 8 s a push on `clock`, no redirect.
+HttpClientOptions BarkClientOptions(Clock& clock);
+
+// Sends one Bark push through `client` (made with BarkClientOptions) to
+// `address` (https only) with the title "有货提醒", `body` and the link `url`,
+// replacing those query parameters and keeping the others. Reads nothing
+// back and reports nothing.
+void sendBark(const Context& ctx, HttpClient& client, const std::string& address,
+              const std::string& body, const std::string& url);
 
 // The application's Desktop, wired to the real services.
 std::unique_ptr<Desktop> NewDesktop(Shell& shell);

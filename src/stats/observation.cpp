@@ -62,8 +62,8 @@ StockObservation newStockObservation(const std::string& areaCode, SystemTime det
   return o;
 }
 
-std::string observationUploadURL() {
-  return CurrentEndpoints().statistics + kUploadPath;
+std::string observationUploadURL(const Endpoints& endpoints) {
+  return endpoints.statistics + kUploadPath;
 }
 
 Result<void> sendStockObservation(const Context& ctx, HttpClient& client,
@@ -86,11 +86,11 @@ Result<void> sendStockObservation(const Context& ctx, HttpClient& client,
   return {};
 }
 
-void reportStockObservation(const Context& parent, const StockObservation& observation,
-                            Clock& clock) {
+void reportStockObservation(const Context& parent, const Endpoints& endpoints,
+                            const StockObservation& observation, Clock& clock) {
   auto [ctx, cancel] = Context::WithTimeout(parent, kUploadBudget, clock);
   HttpClient client({.timeout = kAttemptTimeout, .clock = &clock, .followRedirects = false});
-  const std::string address = observationUploadURL();
+  const std::string address = observationUploadURL(endpoints);
   bool sent = sendStockObservation(ctx, client, address, observation).has_value();
   if (!sent && clock.Sleep(ctx, kRetryPause)) {
     (void)sendStockObservation(ctx, client, address, observation);
@@ -98,9 +98,11 @@ void reportStockObservation(const Context& parent, const StockObservation& obser
   cancel();
 }
 
-void ReportPublicStock(const Context& parent, const std::string& areaCode, SystemTime detectedAt,
-                       const Store& store, const Product& product, Clock& clock) {
-  reportStockObservation(parent, newStockObservation(areaCode, detectedAt, store, product), clock);
+void ReportPublicStock(const Context& parent, const Endpoints& endpoints,
+                       const std::string& areaCode, SystemTime detectedAt, const Store& store,
+                       const Product& product, Clock& clock) {
+  reportStockObservation(parent, endpoints,
+                         newStockObservation(areaCode, detectedAt, store, product), clock);
 }
 
 }  // namespace pickwell

@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "base/context.h"
+#include "base/endpoints.h"
 #include "base/error.h"
 #include "base/http.h"
 #include "base/json.h"
@@ -49,7 +50,7 @@ StockObservation newStockObservation(const std::string& areaCode, SystemTime det
                                      const Store& store, const Product& product);
 
 // Where observations are posted: the statistics service's events path.
-std::string observationUploadURL();
+std::string observationUploadURL(const Endpoints& endpoints);
 
 // One attempt: refuses incomplete records without sending, POSTs the record
 // and drains at most 4096 bytes of the answer; fails unless the status is 2xx.
@@ -59,11 +60,12 @@ Result<void> sendStockObservation(const Context& ctx, HttpClient& client,
 // The whole upload: at most two attempts 1 s apart, 3 s per attempt, 8 s in
 // all (every time measured by `clock`), redirects not followed. Ends early
 // when `parent` ends.
-void reportStockObservation(const Context& parent, const StockObservation& observation,
-                            Clock& clock);
+void reportStockObservation(const Context& parent, const Endpoints& endpoints,
+                            const StockObservation& observation, Clock& clock);
 
 // Builds the record and uploads it; returns when the upload has ended.
-void ReportPublicStock(const Context& parent, const std::string& areaCode, SystemTime detectedAt,
-                       const Store& store, const Product& product, Clock& clock);
+void ReportPublicStock(const Context& parent, const Endpoints& endpoints,
+                       const std::string& areaCode, SystemTime detectedAt, const Store& store,
+                       const Product& product, Clock& clock);
 
 }  // namespace pickwell

@@ -66,15 +66,16 @@ std::string statisticsQuery(const StatsFilters& filters) {
   return EncodeQuery(values);
 }
 
-std::string statisticsURL(const StatsFilters& filters) {
-  return CurrentEndpoints().statistics + kStatisticsPath + "?" + statisticsQuery(filters);
+std::string statisticsURL(const Endpoints& endpoints, const StatsFilters& filters) {
+  return endpoints.statistics + kStatisticsPath + "?" + statisticsQuery(filters);
 }
 
-Result<OrderedJson> FetchStockStatistics(const Context& ctx, const StatsFilters& filters,
+Result<OrderedJson> FetchStockStatistics(const Context& ctx, const Endpoints& endpoints,
+                                         const StatsFilters& filters,
                                          std::chrono::milliseconds timeout) {
   HttpClient client({.timeout = timeout, .followRedirects = true});
   HttpRequest request{
-      .url = statisticsURL(filters),
+      .url = statisticsURL(endpoints, filters),
       .maxBodyBytes = kMaxStatisticsBytes,
       .overflow = BodyOverflow::kCut,
   };

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/endpoints.h"
 #include "base/error.h"
 #include "base/json.h"
 
@@ -34,13 +35,14 @@ std::string statisticsQuery(const StatsFilters& filters);
 
 // The statistics address with the query, always ending in "?" when the
 // query is empty.
-std::string statisticsURL(const StatsFilters& filters);
+std::string statisticsURL(const Endpoints& endpoints, const StatsFilters& filters);
 
 // Asks the statistics service for the filters' statistics. Fails with
 // "统计暂时无法连接，请稍后刷新" when no answer came within `timeout` (or
 // `ctx` ended), "统计服务返回 HTTP %d" for a status other than 200, and
 // "统计数据格式无效" unless the first 2 MiB start with one JSON object.
-Result<OrderedJson> FetchStockStatistics(const Context& ctx, const StatsFilters& filters,
+Result<OrderedJson> FetchStockStatistics(const Context& ctx, const Endpoints& endpoints,
+                                         const StatsFilters& filters,
                                          std::chrono::milliseconds timeout = kStatisticsTimeout);
 
 }  // namespace pickwell

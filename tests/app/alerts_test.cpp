@@ -140,14 +140,15 @@ TEST_F(AlertTest, BarkAddressWithBlanksStillGetsThePush) {
 TEST_F(AlertTest, BarkAddressesThatAreNotHttpsSendNothing) {
   FakeServer plain(FakeServer::Scheme::kHttp);
   plain.On("/push", FakeResponse{});
-  sendBark(Context::Background(), plain.BaseURL() + "/push", "body", "https://bag");
-  sendBark(Context::Background(), "https:///push", "body", "https://bag");
-  sendBark(Context::Background(), "not an address", "body", "https://bag");
+  HttpClient client(BarkClientOptions(Clock::Real()));
+  sendBark(Context::Background(), client, plain.BaseURL() + "/push", "body", "https://bag");
+  sendBark(Context::Background(), client, "https:///push", "body", "https://bag");
+  sendBark(Context::Background(), client, "not an address", "body", "https://bag");
   EXPECT_TRUE(plain.Requests().empty());
 
   // The scheme's letter case does not matter.
   std::string upper = "HTTPS" + bark.BaseURL().substr(5) + "/push/KEY";
-  sendBark(Context::Background(), upper, "body", "https://bag");
+  sendBark(Context::Background(), client, upper, "body", "https://bag");
   EXPECT_EQ(bark.Requests().size(), 1u);
 }
 

@@ -109,7 +109,7 @@ TEST_F(UploadTest, PostsTheRecordAsCompactHtmlSafeJson) {
   StockObservation o = newStockObservation("cn", At("2026-03-01T10:03:04+08:00"), store,
                                            Phone("iPhone 16 Pro 256GB 白色钛金属"));
   o.province = "";  // empty members are sent too
-  reportStockObservation(Context::Background(), o, clock);
+  reportStockObservation(Context::Background(), CurrentEndpoints(), o, clock);
 
   auto requests = server.RequestsTo(kEvents);
   ASSERT_EQ(requests.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(UploadTest, FailedFirstAttemptIsRetriedOnceAfterOneSecond) {
     server.ClearRequests();
     server.On(kEvents, c.answer);
     SystemTime before = clock.Now();
-    reportStockObservation(Context::Background(), Complete(), clock);
+    reportStockObservation(Context::Background(), CurrentEndpoints(), Complete(), clock);
     EXPECT_EQ(server.RequestsTo(kEvents).size(), 2u) << c.name;
     EXPECT_EQ(server.Requests().size(), 2u) << c.name;
     EXPECT_EQ(clock.Now() - before, 1s) << c.name;
@@ -147,8 +147,8 @@ TEST_F(UploadTest, FailedFirstAttemptIsRetriedOnceAfterOneSecond) {
 TEST_F(UploadTest, OneAttemptReportsTheStatus) {
   server.On(kEvents, FakeResponse{.status = 503});
   HttpClient client;
-  auto sent =
-      sendStockObservation(Context::Background(), client, observationUploadURL(), Complete());
+  auto sent = sendStockObservation(Context::Background(), client,
+                                   observationUploadURL(CurrentEndpoints()), Complete());
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error().message(), "inventory endpoint status 503");
 }
@@ -161,12 +161,13 @@ TEST_F(UploadTest, IncompleteRecordsAreNeverSent) {
     StockObservation o = Complete();
     o.*blank = "";
     HttpClient client;
-    auto sent = sendStockObservation(Context::Background(), client, observationUploadURL(), o);
+    auto sent = sendStockObservation(Context::Background(), client,
+                                     observationUploadURL(CurrentEndpoints()), o);
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().message(), "incomplete inventory observation");
 
     SystemTime before = clock.Now();
-    reportStockObservation(Context::Background(), o, clock);
+    reportStockObservation(Context::Background(), CurrentEndpoints(), o, clock);
     EXPECT_EQ(clock.Now() - before, 1s) << "both attempts fail, the second after the pause";
   }
   EXPECT_TRUE(server.Requests().empty());
@@ -176,7 +177,7 @@ TEST_F(UploadTest, SilentServiceEndsTheUploadWithinEightSeconds) {
   server.On(kEvents, FakeResponse{.status = 201, .delay = 20s});
   const SystemTime start = clock.Now();
   auto upload = std::async(std::launch::async, [&] {
-    reportStockObservation(Context::Background(), Complete(), clock);
+    reportStockObservation(Context::Background(), CurrentEndpoints(), Complete(), clock);
   });
   ASSERT_TRUE(server.WaitForRequests(1));
   clock.Advance(3s);  // the first attempt's limit
@@ -193,7 +194,7 @@ TEST_F(UploadTest, BudgetAlsoCutsThePause) {
   server.On(kEvents, FakeResponse{.status = 500, .delay = 20s});
   const SystemTime start = clock.Now();
   auto upload = std::async(std::launch::async, [&] {
-    reportStockObservation(Context::Background(), Complete(), clock);
+    reportStockObservation(Context::Background(), CurrentEndpoints(), Complete(), clock);
   });
   ASSERT_TRUE(server.WaitForRequests(1));
   clock.Advance(7500ms);  // the first attempt ends late; its pause would end at 8.5 s
@@ -208,7 +209,8 @@ TEST_F(UploadTest, EndsWhenTheCallerCancels) {
   server.On(kEvents, FakeResponse{.status = 500});
   auto [ctx, cancel] = Context::WithCancel(Context::Background());
   cancel();
-  reportStockObservation(ctx, Complete(), clock);  // the clock never moves: no pause taken
+  reportStockObservation(ctx, CurrentEndpoints(), Complete(),
+                         clock);  // the clock never moves: no pause taken
   EXPECT_TRUE(server.Requests().empty());
 }
 

@@ -25,7 +25,7 @@ class StatisticsTest : public ::testing::Test {
  protected:
   Result<OrderedJson> Fetch(const StatsFilters& filters = {},
                             std::chrono::milliseconds timeout = kStatisticsTimeout) {
-    return FetchStockStatistics(Context::Background(), filters, timeout);
+    return FetchStockStatistics(Context::Background(), CurrentEndpoints(), filters, timeout);
   }
   static std::string ErrorOf(const Result<OrderedJson>& result) {
     return result ? "(no error)" : result.error().message();
@@ -68,7 +68,8 @@ TEST_F(StatisticsTest, FiltersGoOutAsASortedFormEncodedQuery) {
     ASSERT_EQ(requests.size(), 1u) << c.query;
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].query, c.query);
-    EXPECT_EQ(statisticsURL(c.filters), server.BaseURL() + kStats + "?" + c.query);
+    EXPECT_EQ(statisticsURL(CurrentEndpoints(), c.filters),
+              server.BaseURL() + kStats + "?" + c.query);
   }
   // The program adds no headers of its own.
   auto request = server.RequestsTo(kStats).at(0);
