@@ -4,32 +4,19 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { refusals } from "./fakes.mjs";
 import {
   artifacts,
   catalogLoaded,
   eventually,
-  launchChromium,
-  startServeWithApple,
+  withServedAppleAndChromium,
 } from "./pickwell.mjs";
 
-let apple;
-let served;
-let browser;
-
-before(async () => {
-  ({ apple, served } = await startServeWithApple());
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  if (served) assert.equal(await served.stop(), 0);
-  await apple?.close();
-});
+const run = withServedAppleAndChromium();
 
 test("pick, add, start, watch the statuses and the log, pause, remove, clear", async () => {
+  const { apple, served, browser } = run;
   // One store has nothing, one is refused (cooled down), one wants a check
   // in a browser.
   apple.setPickup("T101", { "TEST1ZP/A": "unavailable" });

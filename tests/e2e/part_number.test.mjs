@@ -5,38 +5,25 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { dataFiles } from "./catalog_fixture.mjs";
 import {
   artifacts,
   catalogLoaded,
   eventually,
-  launchChromium,
-  startServeWithApple,
+  withServedAppleAndChromium,
 } from "./pickwell.mjs";
 
-let apple;
-let served;
-let browser;
-
-before(async () => {
-  ({ apple, served } = await startServeWithApple({
-    files: {
-      ...dataFiles,
-      // The tests' Singapore stores, and no product at all.
-      "data/product/product_data_sg.json": { area_code: "sg", products: {} },
-    },
-  }));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  if (served) assert.equal(await served.stop(), 0);
-  await apple?.close();
+const run = withServedAppleAndChromium({
+  files: {
+    ...dataFiles,
+    // The tests' Singapore stores, and no product at all.
+    "data/product/product_data_sg.json": { area_code: "sg", products: {} },
+  },
 });
 
 test("a typed part number is added and monitored with an empty catalogue", async () => {
+  const { apple, served, browser } = run;
   apple.setPickup("T101", { "TEST9ZP/A": "unavailable" });
   const page = await browser.newPage({
     viewport: { width: 1180, height: 800 },

@@ -1,9 +1,11 @@
 // Helpers for the end-to-end tests: pickwell in browser mode as a child
 // process, and Debian's Chromium driven by playwright-core.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 import { dataFiles } from "./catalog_fixture.mjs";
 import { startAppleFake, startFakeServer, testAuthority } from "./fakes.mjs";
@@ -161,6 +163,23 @@ export async function startServeWithApple(options = {}) {
     },
   });
   return { apple, served };
+}
+
+// For a test file: starts startServeWithApple(options) and Chromium before
+// its tests and stops them after (the program must end with status 0).
+// The returned object gets `apple`, `served` and `browser` once started.
+export function withServedAppleAndChromium(options = {}) {
+  const run = {};
+  before(async () => {
+    Object.assign(run, await startServeWithApple(options));
+    run.browser = await launchChromium();
+  });
+  after(async () => {
+    await run.browser?.close();
+    if (run.served) assert.equal(await run.served.stop(), 0);
+    await run.apple?.close();
+  });
+  return run;
 }
 
 export async function launchChromium() {
