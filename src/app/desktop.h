@@ -8,9 +8,9 @@
 // the settings write, never across a request or a wait. `catalogMu` guards the
 // catalogue cache; the two locks are never held together (take the catalogue
 // first, release it, then take `mu`). `stateTextMu` guards the page's state
-// text and is taken before `mu`, which is then held only to take the changes. `ctx` and
-// `settingsPath` are written once by startup(), before any page call is let through, and read
-// without a lock afterwards.
+// text and is taken before `mu`, which is then held only to take the changes.
+// `ctx` and `settingsPath` are written once by startup(), before any page call
+// is let through, and read without a lock afterwards.
 #pragma once
 
 #include <chrono>

@@ -72,12 +72,6 @@ class JsonWriter {
   // Room for `bytes` more, when the caller can tell the size beforehand.
   void Reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
 
-  // A key and a text value at once.
-  void Member(std::string_view key, std::string_view text) {
-    Key(key);
-    String(text);
-  }
-
  private:
   // A comma before every value or key but the first in its container.
   void Separate() {

@@ -86,7 +86,8 @@ int64_t Int(PGresult* rows, int row, int column) {
   return std::strtoll(PQgetvalue(rows, row, column), nullptr, 10);
 }
 
-// An array parameter in PostgreSQL's text form: {"a","b \"c\""}.
+// An array parameter in PostgreSQL's text form: {"a","b \"c\""}. Numbers
+// go as texts too: a quoted element reads as any element type.
 std::string ArrayLiteral(const std::vector<std::string>& texts) {
   std::string out = "{";
   for (const std::string& text : texts) {
@@ -97,15 +98,6 @@ std::string ArrayLiteral(const std::vector<std::string>& texts) {
       out += c;
     }
     out += '"';
-  }
-  return out + "}";
-}
-
-std::string ArrayLiteral(const std::vector<int64_t>& numbers) {
-  std::string out = "{";
-  for (int64_t n : numbers) {
-    if (out.size() > 1) out += ',';
-    out += std::to_string(n);
   }
   return out + "}";
 }
@@ -150,21 +142,18 @@ class PostgresStore : public ObservationStore {
   }
 
   Result<std::vector<AddOutcome>> AddAll(std::span<const Observation> observations) override {
-    std::vector<std::vector<std::string>> members(9);
-    std::vector<int64_t> times, minutes;
+    // One array per parameter of the statement, in its order.
+    std::vector<std::vector<std::string>> members(11);
     for (const Observation& o : observations) {
       size_t m = 0;
-      for (const std::string* text : {&o.area, &o.province, &o.city, &o.storeNumber, &o.storeName,
-                                      &o.model, &o.capacity, &o.color, &o.sku}) {
-        members[m++].push_back(*text);
+      for (std::string text :
+           {o.area, o.province, o.city, o.storeNumber, o.storeName, o.model, o.capacity, o.color,
+            o.sku, std::to_string(o.detectedAt), std::to_string(DedupeMinute(o))}) {
+        members[m++].push_back(std::move(text));
       }
-      times.push_back(o.detectedAt);
-      minutes.push_back(DedupeMinute(o));
     }
     std::vector<std::string> params;
     for (const auto& texts : members) params.push_back(ArrayLiteral(texts));
-    params.push_back(ArrayLiteral(times));
-    params.push_back(ArrayLiteral(minutes));
     return WithConnection([&](PGconn* conn) -> Result<std::vector<AddOutcome>> {
       auto rows = Run(conn, sql::kAddBatchPostgres, params);
       if (!rows) return Fail(rows.error());

@@ -76,7 +76,8 @@ TEST(JsonWriterTest, ContainersAndNumbers) {
   w.Bool(true);
   w.Null();
   w.EndArray();
-  w.Member("k", "v");
+  w.Key("k");
+  w.String("v");
   w.Key("n");
   w.Integer(1781000000000);
   w.EndObject();

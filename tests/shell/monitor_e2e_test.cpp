@@ -29,6 +29,17 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // The product of the test's own catalogue cache, typed as a person would.
 constexpr const char kPart[] = "MT001CH/A";
 
+// An endpoints file in `dir` pointing the program at the fakes, which it
+// trusts through the test authority; its path.
+std::string WriteEndpoints(const testing::TempDir& dir, const FakeServer& apple,
+                           const FakeServer& statistics) {
+  return dir.Write("endpoints.json",
+                   DumpJson(OrderedJson{{"appleStoreCN", apple.BaseURL()},
+                                        {"appleStoreGlobal", apple.BaseURL()},
+                                        {"statistics", statistics.BaseURL()},
+                                        {"caFile", testing::SharedTestCertificates().caFile}}));
+}
+
 // A pickup answer for one store and the part.
 std::string PickupAnswer(const std::string& store, const std::string& display) {
   return R"({"body":{"stores":[{"storeNumber":")" + store + R"(","partsAvailability":{")" + kPart +
@@ -59,12 +70,7 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
   statistics.On("/api/iphone-stock/events", FakeResponse{.status = 201});
 
   testing::TempDir dir;
-  std::string endpoints =
-      dir.Write("endpoints.json",
-                DumpJson(OrderedJson{{"appleStoreCN", apple.BaseURL()},
-                                     {"appleStoreGlobal", apple.BaseURL()},
-                                     {"statistics", statistics.BaseURL()},
-                                     {"caFile", testing::SharedTestCertificates().caFile}}));
+  std::string endpoints = WriteEndpoints(dir, apple, statistics);
   // A catalogue cache that knows the part, so the observation names it.
   dir.Write("Norvane/Dunhuo2/catalogs/cn.json",
             R"({"area_code":"cn","cache_format":2,"products":{"Test Phone":[{"Model":"Test Phone",
@@ -143,8 +149,7 @@ TEST(MonitorEndToEnd, StockFoundInBrowserMode) {
 TEST(MonitorEndToEnd, BarkPushDoesNotWaitForTheNotifier) {
   FakeServer apple, bark;
   apple.On("/shop", FakeResponse{.headers = {{"Set-Cookie", "visitor=1; Path=/"}}});
-  apple.On("/shop/retail/pickup-message",
-           FakeResponse{.body = PickupAnswer("R320", "available")});
+  apple.On("/shop/retail/pickup-message", FakeResponse{.body = PickupAnswer("R320", "available")});
   bark.On("/push/KEY", FakeResponse{});
 
   testing::TempDir dir;
@@ -152,12 +157,7 @@ TEST(MonitorEndToEnd, BarkPushDoesNotWaitForTheNotifier) {
   std::string notified = dir.Sub("notified");
   dir.Write("tools/notify-send", "#!/bin/sh\n/bin/sleep 2\n: > '" + notified + "'\n");
   std::filesystem::permissions(tools + "/notify-send", std::filesystem::perms::owner_all);
-  std::string endpoints =
-      dir.Write("endpoints.json",
-                DumpJson(OrderedJson{{"appleStoreCN", apple.BaseURL()},
-                                     {"appleStoreGlobal", apple.BaseURL()},
-                                     {"statistics", apple.BaseURL()},
-                                     {"caFile", testing::SharedTestCertificates().caFile}}));
+  std::string endpoints = WriteEndpoints(dir, apple, apple);
   ServedPickwell served(PICKWELL_BINARY, {"--endpoints", endpoints}, {}, {{"PATH", tools}});
   testing::BridgeClient bridge(served);
   bridge.Call("SaveBark", DumpJson(OrderedJson::array({bark.BaseURL() + "/push/KEY"})));
